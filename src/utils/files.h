@@ -1,0 +1,35 @@
+#pragma once
+
+// Opening files and taking paths apart. Paths are UTF-8.
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace utils {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Null when the file cannot be opened. Child processes do not inherit the handle.
+File fopen_safe(const std::string& path, const char* mode);
+
+// Whether the file can be opened for reading.
+bool fileExists(const std::string& path);
+
+// Creates or truncates the file, and tells whether all of the content reached it.
+bool writeFile(const std::string& path, std::string_view content);
+bool writeStringStreamToFile(const std::ostringstream& stream, const std::string& path);
+
+// The pieces between slashes, empty ones included.
+std::vector<std::string> splitPath(const std::string& path);
+
+// The text after the last dot, or all of it when there is none.
+std::string extensionOf(std::string_view path);
+
+} // namespace utils

@@ -1,0 +1,71 @@
+#include "utils/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "utils/files.h"
+
+namespace logger {
+namespace {
+
+std::atomic<int> logLevel = 1;
+std::mutex mutex; // Guards logPath and keeps an item in one piece.
+std::string logPath;
+
+// Kept for each thread, or another thread's filtered statement would put a prefix in the middle of a line.
+thread_local bool newLine = true;
+
+std::string linePrefix(int level) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 32> time{};
+    std::strftime(time.data(), time.size(), "%Y-%m-%d %H:%M:%S", &local);
+    return "[" + std::string(time.data()) + "] [" + std::string(levelNames[level]) + "] ";
+}
+
+} // namespace
+
+void init(const std::string& path, std::string_view levelName) {
+    const auto* found = std::ranges::find(levelNames, levelName);
+    if (found != levelNames.end()) init(path, static_cast<int>(found - levelNames.begin()));
+}
+
+void init(const std::string& path, int level) {
+    const std::lock_guard lock(mutex);
+    logPath = path;
+    logLevel = level;
+}
+
+std::string getLogPath() {
+    const std::lock_guard lock(mutex);
+    return logPath;
+}
+
+const Logger& Logger::operator<<(std::string_view text) const {
+    if (isEnabled()) {
+        write(text);
+        newLine = false;
+    }
+    if (text == "\n") newLine = true;
+    return *this;
+}
+
+bool Logger::isEnabled() const {
+    return level <= logLevel;
+}
+
+void Logger::write(std::string_view item) const {
+    const std::lock_guard lock(mutex);
+    std::string text = newLine ? linePrefix(level) : std::string();
+    text += item;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (logPath.empty()) return;
+    if (const auto file = utils::fopen_safe(logPath, "a"))
+        std::fwrite(text.data(), 1, text.size(), file.get());
+}
+
+} // namespace logger
