@@ -1,0 +1,143 @@
+// The add-on's entry: the table of its functions, the two forms of each, and the engine's end.
+
+#include <map>
+#include <mutex>
+
+#include <napi.h>
+
+#include "audio/errors.h"
+#include "helper.h"
+#include "nodeau.h"
+#include "nodegeneral.h"
+#include "nodelanes.h"
+#include "nodeloop.h"
+#include "nodews.h"
+#include "scoreio/errors.h"
+#include "utils/log.h"
+
+namespace {
+
+struct Method {
+    const char* name;
+    size_t completionIndex; // Also the number of data arguments.
+    void (*body)(NodeWorker&);
+    unsigned lanes;
+};
+
+// Closing a score takes the players away; a new session also ends the analyzer; the score export needs the
+// bank.
+[[maybe_unused]] constexpr unsigned ClosesScore = Lane::Workspace | Lane::Transport;
+[[maybe_unused]] constexpr unsigned OpensSession = ClosesScore | Lane::Analyzer;
+[[maybe_unused]] constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::SynthEncoder;
+
+constexpr Method Methods[] = {
+    {"initLog", 2, initLog, Lane::General},
+    {"setErrorCallback", 1, setErrorCallback, Lane::General},
+    {"silenceErrors", 1, silenceErrors, Lane::General},
+    {"encrypt", 1, encrypt, Lane::General},
+    {"decrypt", 1, decrypt, Lane::General},
+    {"getToken", 0, getToken, Lane::General},
+    {"wsGetChecksum", 1, wsGetChecksum, Lane::Files},
+};
+
+// No exception leaves this: a failure is logged, becomes the call's error and goes to the error callback.
+void runBody(const Method& method, NodeWorker& call) {
+    const char* errorName = "UnknownError";
+    const auto logCode = [&](const char* start) {
+        logger::error << start << method.name << ". (" << errorName << ")"
+                      << "\n";
+    };
+    try {
+        method.body(call);
+        logger::verbose << "Done " << method.name << "\n";
+        return;
+    } catch (scoreio::ScoreIOErr code) {
+        errorName = scoreio::ScoreIOErrNames[static_cast<size_t>(code)];
+        logCode("A score io error occured while calling ");
+    } catch (audio::AudioErr code) {
+        errorName = audio::AudioErrNames[static_cast<size_t>(code)];
+        logCode("An audio error occured while calling ");
+    } catch (...) {
+        logger::error << "An error occured while calling " << method.name << "."
+                      << "\n";
+    }
+    call.setError(errorName);
+    postError(errorName);
+}
+
+Napi::Value callSync(const Method& method, const Napi::CallbackInfo& info,
+                     const std::shared_ptr<NodeLoop>& loop) {
+    logger::verbose << "Calling " << method.name << " Sync..."
+                    << "\n";
+    NodeWorker call(info, method.completionIndex, loop);
+    runBody(method, call);
+    return NewValueFromJSON(info.Env(), call.getResult());
+}
+
+void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::shared_ptr<NodeLoop>& loop) {
+    logger::verbose << "Calling " << method.name << " Async..."
+                    << "\n";
+    const auto answer = [loop](std::shared_ptr<NodeWorker> call) {
+        loop->post([home = loop.get(), call = std::move(call)] {
+            // First, or a `wait` in the completion callback would wait for this very call.
+            home->endCall();
+            call->finish();
+        });
+    };
+    startInLanes({.name = method.name,
+                  .lanes = method.lanes,
+                  .worker = std::make_shared<NodeWorker>(info, method.completionIndex, loop),
+                  .run = [&method](NodeWorker& call) { runBody(method, call); },
+                  .done = answer});
+    loop->beginCall();
+}
+
+// Every thread of the engine has to end before the state that it works on is destroyed.
+void stopEngine() {
+    stopLanes();
+}
+
+// Held for each Node environment that has loaded the add-on; the last one to go stops the engine.
+class EngineUse {
+public:
+    EngineUse() {
+        const std::lock_guard lock(mutex);
+        ++count;
+    }
+    EngineUse(const EngineUse&) = delete;
+    EngineUse& operator=(const EngineUse&) = delete;
+    ~EngineUse() {
+        const std::lock_guard lock(mutex);
+        if (--count == 0) stopEngine();
+    }
+
+private:
+    static inline std::mutex mutex;
+    static inline int count = 0;
+};
+
+// process.exit runs no cleanup hook, but `exit` destroys its thread's thread-local objects before any static
+// one. An atexit handler would come too late for statics that were first used after it was registered.
+thread_local std::map<napi_env, EngineUse> engineUses;
+
+Napi::Object init(Napi::Env env, Napi::Object exports) {
+    engineUses.try_emplace(env);
+    env.AddCleanupHook([env] { engineUses.erase(env); });
+
+    const auto loop = NodeLoop::open(env);
+    const auto add = [&](const std::string& name, auto function) {
+        exports.Set(name, Napi::Function::New(env, function, name));
+    };
+    add("wait", [loop](const Napi::CallbackInfo&) { loop->wait(); });
+    for (const Method& method : Methods) {
+        const std::string name = method.name;
+        add(name, [&method, loop](const Napi::CallbackInfo& info) { return callSync(method, info, loop); });
+        add(name + "Async",
+            [&method, loop](const Napi::CallbackInfo& info) { callAsync(method, info, loop); });
+    }
+    return exports;
+}
+
+} // namespace
+
+NODE_API_MODULE(vld, init)

@@ -1,0 +1,5 @@
+#pragma once
+
+// The bodies of the audio functions.
+
+#include "nodeworker.h"

@@ -1,0 +1,48 @@
+#include "nodegeneral.h"
+
+#include "utils/base64.h"
+#include "utils/checksum.h"
+#include "utils/crypto.h"
+#include "utils/log.h"
+
+namespace {
+
+constexpr std::string_view ScramblerKey = VLD_SCRAMBLER_KEY;
+constexpr std::string_view TokenSalt = VLD_TOKEN_SALT;
+static_assert(ScramblerKey.size() == 77 && TokenSalt.size() == 7);
+constexpr size_t TokenLength = 10;
+
+CallbackSlot errorCallback;
+std::atomic<bool> errorCallbackEnabled = true;
+
+} // namespace
+
+void initLog(NodeWorker& call) {
+    if (call.getParamCount() == 0) return call.setError("Too few parameters");
+    logger::init(call.getStringParam(0), call.getStringParam(1));
+}
+
+void setErrorCallback(NodeWorker& call) {
+    errorCallback.set(call.getFunctionParam(0));
+}
+
+void silenceErrors(NodeWorker& call) {
+    errorCallbackEnabled = call.getParamCount() > 0 && !call.getBoolParam(0);
+}
+
+void encrypt(NodeWorker& call) {
+    call.setStringResult(utils::base64Encode(utils::xorEncrypt(call.getStringParam(0), ScramblerKey)));
+}
+
+void decrypt(NodeWorker& call) {
+    call.setStringResult(utils::xorDecrypt(utils::base64Decode(call.getStringParam(0)), ScramblerKey));
+}
+
+void getToken(NodeWorker& call) {
+    call.setStringResult(utils::sha256File(logger::getLogPath(), TokenSalt).substr(0, TokenLength));
+}
+
+void postError(const char* name) {
+    const auto callback = errorCallback.get();
+    if (callback && errorCallbackEnabled) callback->callAsync(name);
+}

@@ -1,0 +1,108 @@
+#include "nodelanes.h"
+
+#include <array>
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int LaneCount = std::bit_width(unsigned{Lane::SynthEncoder});
+
+struct LaneState {
+    std::deque<std::shared_ptr<LaneCall>> calls; // A running call stays at the front of all its lanes.
+    std::condition_variable changed;
+    std::thread thread;
+};
+
+std::mutex mutex; // Guards the two below.
+std::array<LaneState, LaneCount> lanes;
+bool stopping = false;
+
+void forEachLaneOf(const LaneCall& call, auto visit) {
+    for (unsigned rest = call.lanes; rest != 0; rest &= rest - 1) visit(lanes[std::countr_zero(rest)]);
+}
+
+// A call on several lanes runs on the thread of the first.
+LaneState& homeOf(const LaneCall& call) {
+    return lanes[std::countr_zero(call.lanes)];
+}
+
+bool hasReadyCall(const LaneState& lane) {
+    if (lane.calls.empty()) return false;
+    const auto& call = lane.calls.front();
+    bool ready = &homeOf(*call) == &lane;
+    forEachLaneOf(*call, [&](const LaneState& other) { ready = ready && other.calls.front() == call; });
+    return ready;
+}
+
+std::shared_ptr<LaneCall> awaitCall(LaneState& lane) {
+    std::unique_lock lock(mutex);
+    lane.changed.wait(lock, [&] { return stopping || hasReadyCall(lane); });
+    return stopping ? nullptr : lane.calls.front();
+}
+
+void leaveLanes(const LaneCall& call) {
+    forEachLaneOf(call, [](LaneState& lane) {
+        lane.calls.pop_front();
+        if (!lane.calls.empty()) homeOf(*lane.calls.front()).changed.notify_one();
+    });
+}
+
+void serve(LaneState& lane) {
+    while (const auto call = awaitCall(lane)) {
+        call->run(*call->worker);
+        // Under the lock, so that answers arrive in the order of the calls.
+        const std::lock_guard lock(mutex);
+        leaveLanes(*call);
+        call->done(std::move(call->worker));
+    }
+}
+
+} // namespace
+
+void startInLanes(LaneCall call) {
+    if (call.lanes == Lane::AtOnce) {
+        call.run(*call.worker);
+        call.done(std::move(call.worker));
+        return;
+    }
+    const auto shared = std::make_shared<LaneCall>(std::move(call));
+    LaneState& home = homeOf(*shared);
+    const std::lock_guard lock(mutex);
+    if (!home.thread.joinable()) home.thread = std::thread(serve, std::ref(home));
+    forEachLaneOf(*shared, [&](LaneState& lane) { lane.calls.push_back(shared); });
+    home.changed.notify_one();
+}
+
+bool cancelInLanes(std::string_view name) {
+    const std::lock_guard lock(mutex);
+    for (const LaneState& lane : lanes) {
+        for (const auto& call : lane.calls) {
+            if (call->name != name || call->worker->isCancelled()) continue;
+            call->worker->cancel();
+            return true;
+        }
+    }
+    return false;
+}
+
+void stopLanes() {
+    std::unique_lock lock(mutex);
+    stopping = true;
+    for (LaneState& lane : lanes) {
+        if (!lane.calls.empty()) lane.calls.front()->worker->cancel();
+        lane.changed.notify_one();
+    }
+    lock.unlock();
+
+    for (LaneState& lane : lanes) {
+        if (lane.thread.joinable()) lane.thread.join();
+    }
+
+    lock.lock();
+    for (LaneState& lane : lanes) lane.calls.clear();
+    stopping = false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Where the bodies of "Async" calls run. A lane stands for a piece of the engine's state, and a call runs
+// when every earlier call on its lanes is done. Each lane has a thread of its own: on libuv's pool of four,
+// an alignment, a tile and two export steps would leave none for a pause, nor for the application's own
+// files.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "nodeworker.h"
+
+enum Lane : unsigned {
+    AtOnce = 0, // Runs on the JavaScript thread as it is called, and must not wait for anything.
+    General = 1 << 0,
+    Files = 1 << 1,
+    Workspace = 1 << 2,
+    Transport = 1 << 3,
+    Analyzer = 1 << 4,
+    Encoder = 1 << 5,
+    SynthEncoder = 1 << 6,
+};
+
+struct LaneCall {
+    std::string_view name;
+    unsigned lanes;
+    std::shared_ptr<NodeWorker> worker;
+    std::function<void(NodeWorker&)> run;
+    // Takes the frame back after `run`, and must not wait for anything.
+    std::function<void(std::shared_ptr<NodeWorker>)> done;
+};
+
+void startInLanes(LaneCall call);
+
+// Cancels the earliest call of that name that is running or waiting and not yet cancelled, if there is one.
+bool cancelInLanes(std::string_view name);
+
+// Drops the waiting calls, cancels the running ones and ends the threads once those have returned.
+void stopLanes();

@@ -1,0 +1,123 @@
+#include "nodeloop.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "helper.h"
+
+NodeLoop::NodeLoop(Napi::Env env) : env(env), signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    uv_loop_t* eventLoop = nullptr;
+    napi_get_uv_event_loop(env, &eventLoop);
+    if (signal < 0 || uv_poll_init(eventLoop, &poll, signal) != 0) {
+        throw Napi::Error::New(env, "The engine could not join the event loop");
+    }
+    poll.data = this;
+    uv_poll_start(&poll, UV_READABLE,
+                  [](uv_poll_t* ready, int, int) { static_cast<NodeLoop*>(ready->data)->runNext(); });
+    uv_unref(handle());
+}
+
+std::shared_ptr<NodeLoop> NodeLoop::open(Napi::Env env) {
+    std::shared_ptr<NodeLoop> loop(new NodeLoop(env));
+    loop->self = loop;
+    const auto close = [](napi_async_cleanup_hook_handle hook, void* data) {
+        static_cast<NodeLoop*>(data)->close(hook);
+    };
+    napi_add_async_cleanup_hook(env, close, loop.get(), nullptr);
+    return loop;
+}
+
+void NodeLoop::close(napi_async_cleanup_hook_handle hook) {
+    cleanupHook = hook;
+    functions.clear();
+    uv_close(handle(), [](uv_handle_t* closed) {
+        const auto loop = std::move(static_cast<NodeLoop*>(closed->data)->self);
+        napi_remove_async_cleanup_hook(loop->cleanupHook);
+    });
+
+    std::deque<Task> dropped; // Destroyed after the lock is released: a task may own callbacks.
+    const std::lock_guard lock(mutex);
+    dropped.swap(tasks);
+    ::close(std::exchange(signal, -1));
+}
+
+void NodeLoop::post(Task task) {
+    const std::lock_guard lock(mutex);
+    if (signal < 0) return;
+    if (tasks.empty()) eventfd_write(signal, 1);
+    tasks.push_back(std::move(task));
+}
+
+// One task at a time, so that a task which calls `wait` finds the later ones still in the queue.
+bool NodeLoop::runNext() {
+    std::unique_lock lock(mutex);
+    if (tasks.empty()) return false;
+    const Task task = std::move(tasks.front());
+    tasks.pop_front();
+    if (eventfd_t count = 0; tasks.empty()) eventfd_read(signal, &count);
+    lock.unlock();
+
+    task();
+    return true;
+}
+
+// Stops at the tasks that were there at the start; a playing session would keep adding more.
+bool NodeLoop::runPending() {
+    std::unique_lock lock(mutex);
+    const size_t pending = tasks.size();
+    lock.unlock();
+
+    size_t done = 0;
+    while (done < pending && runNext()) ++done;
+    return done > 0;
+}
+
+void NodeLoop::wait() {
+    uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
+    runPending();
+}
+
+void NodeLoop::beginCall() {
+    if (callsInFlight++ == 0) uv_ref(handle());
+}
+
+void NodeLoop::endCall() {
+    if (--callsInFlight == 0) uv_unref(handle());
+}
+
+void NodeLoop::keepFunction(int64_t id, Napi::Function function) {
+    functions.emplace(id, Napi::Persistent(function));
+}
+
+void NodeLoop::dropFunction(int64_t id) {
+    if (std::this_thread::get_id() == thread) {
+        functions.erase(id);
+    } else {
+        post([this, id] { functions.erase(id); });
+    }
+}
+
+void NodeLoop::callFunction(int64_t id, const std::vector<nlohmann::json>& arguments) {
+    const auto found = functions.find(id);
+    if (found == functions.end()) return;
+
+    // Leaving the callback scope runs the promise jobs that the function has queued.
+    const Napi::HandleScope handles(env);
+    const Napi::AsyncContext context(env, "vld");
+    const Napi::CallbackScope scope(env, context);
+    try {
+        std::vector<napi_value> values;
+        values.reserve(arguments.size());
+        for (const auto& argument : arguments) values.push_back(NewValueFromJSON(env, argument));
+        napi_call_function(env, env.Global(), found->second.Value(), values.size(), values.data(), nullptr);
+    } catch (const Napi::Error&) {
+        return; // Values cannot be made in a worker thread that is being terminated.
+    }
+    if (napi_value thrown = nullptr; env.IsExceptionPending()) {
+        napi_get_and_clear_last_exception(env, &thrown);
+        napi_fatal_exception(env, thrown);
+    }
+}

@@ -1,0 +1,96 @@
+'use strict';
+// How calls and callbacks meet the event loop. Most cases need a process of their own.
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { vld, addonPath, runInProcess } = require('./support/engine');
+
+function outputOf(main, ...args) {
+  const { status, stdout, stderr } = runInProcess(main, { args, timeout: 30000 });
+  assert.equal(status, 0, stderr);
+  return stdout.split('\n').filter((line) => line && !line.startsWith('['));
+}
+
+test('"Async" calls return nothing and answer once, in order', async () => {
+  const answers = [];
+  const texts = Array.from({ length: 200 }, (_, i) => `text ${i}`);
+  for (const text of texts) {
+    assert.equal(
+      vld.encryptAsync(text, (...args) => answers.push(args)),
+      undefined,
+    );
+  }
+  await new Promise((resolve) => vld.getTokenAsync(resolve));
+  assert.deepEqual(
+    answers,
+    texts.map((text) => [null, vld.encrypt(text)]),
+  );
+});
+
+test('wait delivers at top level, in a timer, after an await and in a completion callback', () => {
+  const output = outputOf(async (vld) => {
+    const waitFor = (place) => {
+      let pending = 2;
+      vld.setErrorCallback(() => pending--);
+      vld.encryptAsync(5, () => pending--);
+      while (pending > 0) vld.wait();
+      console.log(place);
+    };
+    waitFor('top');
+    await new Promise((resolve) => setTimeout(() => resolve(waitFor('timer')), 1));
+    await new Promise((resolve) => vld.getTokenAsync(resolve));
+    waitFor('await');
+    vld.getTokenAsync(() => {
+      waitFor('callback');
+      console.log(vld.wait());
+    });
+  });
+  assert.deepEqual(output, ['top', 'timer', 'await', 'callback', 'undefined']);
+});
+
+test('a call keeps the process alive and a registered callback does not', () => {
+  const output = outputOf((vld) => {
+    vld.setErrorCallback(() => {});
+    vld.wsGetChecksumAsync(process.execPath, (error, digest) => console.log(digest.length));
+  });
+  assert.deepEqual(output, ['64']);
+});
+
+test('what a callback throws is an uncaught exception, and later answers still arrive', () => {
+  const output = outputOf((vld) => {
+    process.on('uncaughtException', (thrown) => console.log(`caught ${thrown}`));
+    vld.getTokenAsync(() => {
+      throw 7;
+    });
+    vld.getTokenAsync(() => console.log('next'));
+  });
+  assert.deepEqual(output, ['caught 7', 'next']);
+});
+
+test("a number cannot claim another call's completion callback", () => {
+  const output = outputOf((vld) => {
+    vld.getTokenAsync((...args) => console.log(args.length));
+    vld.setErrorCallback(0);
+    vld.encrypt(5);
+    vld.setErrorCallback(null);
+  });
+  assert.deepEqual(output, ['2']);
+});
+
+test('the process exits, and a worker thread ends, with calls in flight', () => {
+  const output = outputOf(async (vld, addonPath) => {
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker(
+      `const vld = require(${JSON.stringify(addonPath)});
+       const again = () => vld.encryptAsync('text', again);
+       for (let i = 0; i < 10; i++) again();
+       vld.getTokenAsync(() => require('node:worker_threads').parentPort.postMessage('running'));`,
+      { eval: true },
+    );
+    console.log(await new Promise((resolve) => worker.once('message', resolve)));
+    await worker.terminate();
+    console.log(await new Promise((resolve) => vld.getTokenAsync(() => resolve('still answering'))));
+    for (let i = 0; i < 1000; i++) vld.encryptAsync('text', () => {});
+    process.exit(0);
+  }, addonPath);
+  assert.deepEqual(output, ['running', 'still answering']);
+});

@@ -1,0 +1,97 @@
+'use strict';
+const assert = require('node:assert/strict');
+const { createHash, randomBytes } = require('node:crypto');
+const fs = require('node:fs');
+const { test } = require('node:test');
+const { vld, tempFile, callAsync, resultOf, errorOf, runInProcess } = require('./support/engine');
+
+const turn = () => new Promise((resolve) => setTimeout(resolve, 5));
+const withoutTimes = (log) => log.replace(/^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] /gm, '').split('\n');
+
+test('decrypt undoes encrypt, in both forms', async () => {
+  for (const text of ['', 'a', 'Żółć 🎸', 'x'.repeat(200)]) {
+    const scrambled = vld.encrypt(text);
+    assert.equal(scrambled.length, 4 * Math.ceil(Buffer.byteLength(text) / 3));
+    assert.equal(await resultOf('encrypt', text), scrambled);
+    assert.equal(vld.decrypt(scrambled), text);
+    assert.equal(await resultOf('decrypt', `${scrambled}\nignored`), text);
+  }
+  const bytes = Buffer.from(vld.encrypt('x'.repeat(154)), 'base64');
+  assert.deepEqual(bytes.subarray(77), bytes.subarray(0, 77));
+  assert.notEqual(bytes.toString(), 'x'.repeat(154));
+  assert.equal(vld.encrypt('cut\0here'), vld.encrypt('cut'));
+});
+
+test('a checksum is the SHA-256 of a file that can be read whole', async () => {
+  for (const size of [0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 65535, 65536, 65537]) {
+    const bytes = randomBytes(size);
+    assert.equal(
+      vld.wsGetChecksum(tempFile('bytes', bytes)),
+      createHash('sha256').update(bytes).digest('hex'),
+    );
+  }
+  assert.equal(await resultOf('wsGetChecksum', tempFile('missing')), '');
+  assert.equal(await resultOf('wsGetChecksum', __dirname), '');
+});
+
+test('the log takes a path only with a known level, and the token follows its content', async () => {
+  const log = tempFile('token.log', 'first');
+  assert.equal(vld.initLog(log, 'Error'), null);
+  assert.equal(vld.getToken(), '');
+  await resultOf('initLog', log, 'error');
+  const token = await resultOf('getToken');
+  assert.match(token, /^[0-9a-f]{10}$/);
+  assert.notEqual(token, vld.wsGetChecksum(log).slice(0, 10), 'the token is salted');
+  fs.appendFileSync(log, 'more');
+  assert.notEqual(vld.getToken(), token);
+  vld.initLog('', 'warn');
+});
+
+test('the frame logs calls, callbacks and failures', () => {
+  const log = tempFile('frame.log');
+  const { stdout, stderr } = runInProcess(
+    (vld, log) => {
+      vld.initLog(log, 'verbose');
+      vld.encrypt(5, () => console.log('never called'));
+      vld.encryptAsync({}, () => {});
+    },
+    { args: [log] },
+  );
+  assert.deepEqual(withoutTimes(stdout), [
+    '[verbose] Done initLog',
+    '[verbose] Calling encrypt Sync...',
+    '[verbose] Adding callback (1)',
+    '[error] An error occured while calling encrypt.',
+    '[verbose] Removing callback (0)',
+    '[verbose] Calling encrypt Async...',
+    '[verbose] Adding callback (1)',
+    '[verbose] Done encrypt',
+    '[verbose] Removing callback (0)',
+    '',
+  ]);
+  assert.equal(fs.readFileSync(log, 'utf8'), stdout);
+  assert.equal(stderr, 'ERR NodeWorker: unknown parameter type.\n');
+});
+
+test('the error callback hears the latest thrown error until it is silenced or replaced', async () => {
+  const heard = [];
+  const hears = async (act) => {
+    heard.length = 0;
+    await act();
+    await turn();
+    return heard;
+  };
+  vld.setErrorCallback(() => assert.fail('replaced before its message was delivered'));
+  vld.encrypt(1);
+  vld.setErrorCallback((...args) => heard.push(args));
+
+  assert.deepEqual(await hears(() => [vld.encrypt(1), vld.decrypt(true)]), [['UnknownError']]);
+  assert.deepEqual(await hears(() => vld.initLog()), []);
+  assert.deepEqual(await hears(() => vld.silenceErrors(1)), [['UnknownError']]);
+  vld.silenceErrors();
+  assert.deepEqual(await hears(async () => assert.equal(await errorOf('encrypt', 1), 'UnknownError')), []);
+  await resultOf('silenceErrors', false);
+  assert.deepEqual(await hears(() => callAsync('encrypt', 1)), [['UnknownError']]);
+  await resultOf('setErrorCallback', null);
+  assert.deepEqual(await hears(() => vld.encrypt(1)), []);
+});
