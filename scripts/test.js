@@ -26,7 +26,9 @@ function test(flavour, filter) {
 
   const folder = build(flavour, [...(scripts.length > 0 ? ['vld'] : []), ...programs], ['test', 'sound']);
   for (const program of programs) run(path.join(folder, 'tests', program), ['--gtest_brief=1']);
-  if (scripts.length > 0) run(process.execPath, ['--test', ...scripts], { env: nodeEnvironment(flavour) });
+  // Not through `node --test`: it reads results from standard output, where the engine's threads write the log.
+  const env = nodeEnvironment(flavour);
+  for (const script of scripts) run(process.execPath, ['--test-reporter=spec', script], { env });
 }
 
 const args = process.argv.slice(2);

@@ -16,7 +16,7 @@ NodeLoop::NodeLoop(Napi::Env env) : env(env), signal(eventfd(0, EFD_CLOEXEC | EF
     }
     poll.data = this;
     uv_poll_start(&poll, UV_READABLE,
-                  [](uv_poll_t* ready, int, int) { static_cast<NodeLoop*>(ready->data)->runNext(); });
+                  [](uv_poll_t* ready, int, int) { static_cast<NodeLoop*>(ready->data)->runPending(); });
     uv_unref(handle());
 }
 

@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, callAsync, resultOf, errorOf, runInProcess } = require('./support/engine');
 
-const turn = () => new Promise((resolve) => setTimeout(resolve, 5));
+const turn = () => new Promise((resolve) => setImmediate(() => setImmediate(resolve)));
 const withoutTimes = (log) => log.replace(/^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] /gm, '').split('\n');
 
 test('decrypt undoes encrypt, in both forms', async () => {
