@@ -1,0 +1,172 @@
+#include "xaudio/decoder.h"
+
+#include "xaudio/decoderflac.h"
+#include "xaudio/path.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace xaudio {
+
+namespace {
+
+// A lossy codec needs the packets before a position to give there what straight decoding gives.
+constexpr int64_t PrerollFrames = 16384;
+
+// No packet of these formats is longer, and no encoder pads more.
+constexpr int64_t LongestPacket = 16384;
+
+// Keeps sums of clock values from overflowing, whatever times a file states.
+constexpr int64_t ClockLimit = int64_t{1} << 48;
+
+constexpr float LoudestSample = 65536;
+
+} // namespace
+
+std::unique_ptr<DecoderBase> Decoder::create(const std::string& path) {
+    if (extensionOf(path) == "flac") return std::make_unique<DecoderFLAC>(path);
+    return std::make_unique<Decoder>(path);
+}
+
+Decoder::Decoder(const std::string& path) : demuxer(path), decoded(checkAllocation(av_frame_alloc())) {
+    openCodec();
+
+    // The codec drops the encoder's leading padding, so the recording starts with the first sound it gives.
+    Outcome outcome = Outcome::Damage;
+    while (outcome == Outcome::Damage) outcome = decodeNext();
+    if (outcome == Outcome::End) throw std::runtime_error("Error getting totalSamples.");
+    origin = blockStart;
+
+    totalFrames = countFrames();
+    seek(0);
+}
+
+void Decoder::openCodec() {
+    const AVStream& stream = demuxer.getStream();
+    channels = stream.codecpar->ch_layout.nb_channels;
+    sampleRate = stream.codecpar->sample_rate;
+
+    codec.reset(checkAllocation(avcodec_alloc_context3(nullptr)));
+    codec->pkt_timebase = stream.time_base;
+    if (channels < 1 || sampleRate < 1 || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
+        avcodec_open2(codec.get(), avcodec_find_decoder(codec->codec_id), nullptr) < 0) {
+        throw std::runtime_error("Error getting file format.");
+    }
+    if (!prepareConverter(codec->sample_fmt, channels, sampleRate)) {
+        throw std::runtime_error("Error setting file property.");
+    }
+}
+
+// Not every format says how long its packets are, so the last ones are decoded.
+int64_t Decoder::countFrames() {
+    int64_t end = blockEnd;
+    extent = demuxer.measure();
+    for (Outcome outcome = decodeFrom(toClock(extent.lastPacket)); outcome != Outcome::End;
+         outcome = decodeNext()) {
+        if (outcome == Outcome::Sound) end = std::max(end, blockEnd);
+    }
+    if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
+
+    const int64_t frames = std::max<int64_t>(end - origin, 0);
+    const int64_t tagged = demuxer.getTaggedLength().value_or(frames);
+    return tagged < frames && frames - tagged <= LongestPacket ? tagged : frames;
+}
+
+bool Decoder::decodeBlock() {
+    return decodeNext() != Outcome::End;
+}
+
+void Decoder::moveTo(int64_t frame) {
+    const int64_t target = origin + frame;
+    Outcome outcome = decodeFrom(target);
+    while (outcome != Outcome::End && blockEnd <= target) outcome = decodeNext();
+
+    const int64_t early = std::clamp<int64_t>((target - blockStart) * channels, 0, std::ssize(block));
+    block.erase(block.begin(), block.begin() + early);
+}
+
+// Starts afresh well before the position and decodes the first block there.
+Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
+    for (int64_t lead = PrerollFrames;; lead *= 4) {
+        const int64_t wanted = av_rescale_q(clock - lead, {1, sampleRate}, demuxer.getStream().time_base);
+        const int64_t time = std::max(wanted, extent.firstPacket);
+        const bool isEarliest = time == extent.firstPacket || lead > ClockLimit;
+        if (demuxer.seek(time)) {
+            avcodec_flush_buffers(codec.get());
+            blockEnd = toClock(time);
+            const Outcome outcome = decodeNext();
+            if (isEarliest || (outcome != Outcome::End && blockStart <= clock)) return outcome;
+        } else if (isEarliest) {
+            throw std::runtime_error("Error seeking to sample.");
+        }
+    }
+}
+
+// A damaged packet becomes silence of its length, so that all that follows keeps its time.
+Decoder::Outcome Decoder::decodeNext() {
+    block.clear();
+    while (avcodec_receive_frame(codec.get(), decoded.get()) < 0) {
+        const AVPacket* packet = demuxer.readPacket();
+        if (avcodec_send_packet(codec.get(), packet) >= 0) continue;
+        if (!packet) return Outcome::End;
+
+        const int64_t frames = std::clamp<int64_t>(toClock(packet->duration), 0, LongestPacket);
+        block.resize(static_cast<size_t>(frames * channels));
+        placeBlock(packet->pts);
+        return Outcome::Damage;
+    }
+    convertFrame();
+    placeBlock(decoded->pts);
+    return Outcome::Sound;
+}
+
+// Files that were joined from others can change their format on the way. What is delivered does not change.
+bool Decoder::prepareConverter(int sampleFormat, int sourceChannels, int sourceRate) {
+    const std::array format{sampleFormat, sourceChannels, sourceRate};
+    if (format != convertedFormat) {
+        convertedFormat = format;
+        AVChannelLayout from{};
+        AVChannelLayout to{};
+        av_channel_layout_default(&from, sourceChannels);
+        av_channel_layout_default(&to, channels);
+        SwrContext* context = nullptr;
+        swr_alloc_set_opts2(&context, &to, AV_SAMPLE_FMT_FLT, sampleRate, &from,
+                            static_cast<AVSampleFormat>(sampleFormat), sourceRate, 0, nullptr);
+        converter.reset(context);
+        if (converter && swr_init(context) < 0) converter.reset();
+    }
+    return converter != nullptr;
+}
+
+void Decoder::convertFrame() {
+    if (!prepareConverter(decoded->format, decoded->ch_layout.nb_channels, decoded->sample_rate)) return;
+
+    const int room = std::max(swr_get_out_samples(converter.get(), decoded->nb_samples), 0);
+    block.resize(static_cast<size_t>(room) * channels);
+    auto* output = reinterpret_cast<uint8_t*>(block.data());
+    const int frames = swr_convert(converter.get(), &output, room,
+                                   const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+    block.resize(static_cast<size_t>(std::max(frames, 0)) * channels);
+
+    // A float file can hold anything, and one infinity or NaN would spread through every filter after it.
+    for (float& sample : block) sample = std::abs(sample) <= LoudestSample ? sample : 0;
+}
+
+void Decoder::placeBlock(int64_t time) {
+    blockStart = time == AV_NOPTS_VALUE ? blockEnd : toClock(time);
+    blockEnd = blockStart + std::ssize(block) / channels;
+}
+
+int64_t Decoder::toClock(int64_t time) const {
+    return std::clamp(av_rescale_q(time, demuxer.getStream().time_base, {1, sampleRate}), -ClockLimit,
+                      ClockLimit);
+}
+
+} // namespace xaudio

@@ -1,0 +1,51 @@
+#pragma once
+
+// Decodes MP3, AAC, ALAC, WAV, AIFF, CAF and Ogg with FFmpeg, without the encoder's padding and exact to the
+// frame.
+
+#include "xaudio/decoderbase.h"
+#include "xaudio/demuxer.h"
+#include "xaudio/ffmpeg.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace xaudio {
+
+class Decoder final : public DecoderBase {
+public:
+    // Chooses the decoder by the name's extension. Throws std::runtime_error when the file cannot be decoded.
+    static std::unique_ptr<DecoderBase> create(const std::string& path);
+
+    explicit Decoder(const std::string& path);
+
+private:
+    enum class Outcome { Sound, Damage, End };
+
+    bool decodeBlock() override;
+    void moveTo(int64_t frame) override;
+
+    void openCodec();
+    int64_t countFrames();
+    Outcome decodeFrom(int64_t clock);
+    Outcome decodeNext();
+    bool prepareConverter(int sampleFormat, int sourceChannels, int sourceRate);
+    void convertFrame();
+    void placeBlock(int64_t time);
+    int64_t toClock(int64_t time) const;
+
+    Demuxer demuxer;
+    Demuxer::Extent extent;
+    AVHandle<AVCodecContext> codec;
+    AVHandle<AVFrame> decoded;
+    AVHandle<SwrContext> converter;
+    std::array<int, 3> convertedFormat{};
+
+    // The stream's clock counts frames, but need not start at 0.
+    int64_t origin = 0;
+    int64_t blockStart = 0;
+    int64_t blockEnd = 0;
+};
+
+} // namespace xaudio

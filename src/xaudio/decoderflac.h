@@ -1,0 +1,39 @@
+#pragma once
+
+// Decodes FLAC files with libFLAC.
+
+#include "xaudio/decoderbase.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace xaudio {
+
+class DecoderFLAC final : public DecoderBase {
+public:
+    explicit DecoderFLAC(const std::string& path);
+
+private:
+    bool decodeBlock() override;
+    void moveTo(int64_t frame) override;
+
+    bool seekStream(int64_t frame);
+    int64_t countFrames();
+    void storeBlock(const FLAC__FrameHeader& header, const FLAC__int32* const* samples);
+    void rethrowFailure();
+
+    static FLAC__StreamDecoderWriteStatus onBlock(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                  const FLAC__int32* const* samples, void* client);
+    static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client);
+
+    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> stream;
+    FLAC__StreamMetadata_StreamInfo info{};
+
+    // What a callback could not throw through the library.
+    std::exception_ptr failure;
+};
+
+} // namespace xaudio

@@ -1,0 +1,152 @@
+#include "xaudio/demuxer.h"
+
+#include "xaudio/path.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace xaudio {
+
+namespace {
+
+constexpr int BufferSize = 32768;
+constexpr const char* SafeOptions =
+    "format_whitelist=mp3,mov,aac,wav,w64,aiff,caf,ogg,flac:protocol_whitelist=none";
+
+int readFile(void* handle, uint8_t* buffer, int size) {
+    const size_t count = std::fread(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(handle));
+    return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
+}
+
+int64_t seekFile(void* handle, int64_t offset, int origin) {
+    auto* file = static_cast<FILE*>(handle);
+    if (origin & AVSEEK_SIZE) {
+        struct stat status {};
+        return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
+    }
+    return fseeko(file, offset, origin & ~AVSEEK_FORCE) == 0 ? ftello(file) : -1;
+}
+
+int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+utils::File openFile(const std::string& path) {
+    requirePath(path);
+    utils::File file = utils::fopen_safe(path, "rb");
+    if (file) return file;
+    throw std::runtime_error(errno == ENOENT || errno == ENOTDIR ? "File does not exist."
+                                                                 : "Error opening file.");
+}
+
+// Cover pictures and video are turned into mere data, so that no decoder is ever run on them.
+AVStream* selectAudio(AVFormatContext& format) {
+    AVStream* audio = nullptr;
+    for (AVStream* stream : std::span(format.streams, format.nb_streams)) {
+        if (!audio && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            audio = stream;
+        } else {
+            stream->discard = AVDISCARD_ALL;
+            stream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+            stream->codecpar->codec_id = AV_CODEC_ID_NONE;
+        }
+    }
+    return audio;
+}
+
+} // namespace
+
+Demuxer::Demuxer(const std::string& path) : file(openFile(path)), packet(checkAllocation(av_packet_alloc())) {
+    static std::once_flag silenced;
+    std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
+
+    auto* buffer = static_cast<uint8_t*>(checkAllocation(av_malloc(BufferSize)));
+    io.reset(
+        checkAllocation(avio_alloc_context(buffer, BufferSize, 0, file.get(), readFile, nullptr, seekFile)));
+    format = openFormat("");
+    if (!format) throw std::runtime_error("Error opening file.");
+
+    stream = selectAudio(*format);
+    if (!stream || avformat_find_stream_info(format.get(), nullptr) < 0) {
+        throw std::runtime_error("Error getting file format.");
+    }
+}
+
+AVHandle<AVFormatContext> Demuxer::openFormat(const char* options) {
+    AVFormatContext* context = checkAllocation(avformat_alloc_context());
+    context->pb = io.get();
+    context->io_open = refuseToOpen;
+
+    AVDictionary* settings = nullptr;
+    for (const char* text : {SafeOptions, options}) av_dict_parse_string(&settings, text, "=", ":", 0);
+    // A failure frees the context and leaves it null.
+    avformat_open_input(&context, "", nullptr, &settings);
+    av_dict_free(&settings);
+    return AVHandle<AVFormatContext>(context);
+}
+
+const AVPacket* Demuxer::readPacket() {
+    do {
+        av_packet_unref(packet.get());
+        if (av_read_frame(format.get(), packet.get()) < 0) return nullptr;
+    } while (packet->stream_index != stream->index || packet->size == 0);
+
+    if (packet->pts != AV_NOPTS_VALUE) {
+        if (!firstTime) firstTime = packet->pts;
+        lastTime = packet->pts;
+        lastDuration = packet->duration;
+    }
+    return packet.get();
+}
+
+bool Demuxer::seek(int64_t time) {
+    return av_seek_frame(format.get(), stream->index, time, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+Demuxer::Extent Demuxer::measure() {
+    while (readPacket()) {
+    }
+
+    Extent extent{.firstPacket = firstTime.value_or(0), .lastPacket = lastTime, .statedEnd = {}};
+    if (format->iformat == av_find_input_format("mov") && lastDuration > 0) {
+        extent.statedEnd = refineEnd(extent.firstPacket, av_sat_add64(lastTime, lastDuration));
+    }
+    return extent;
+}
+
+// The edit list that ends an MP4 track is often rounded up to a millisecond. The track's own length is exact,
+// but shows only when the edit list is ignored.
+int64_t Demuxer::refineEnd(int64_t firstPacket, int64_t end) {
+    avio_seek(io.get(), 0, SEEK_SET);
+    const auto unedited = openFormat("ignore_editlist=1");
+    if (!unedited || std::cmp_greater_equal(stream->index, unedited->nb_streams)) return end;
+
+    const int64_t trackEnd = av_sat_add64(firstPacket, unedited->streams[stream->index]->duration);
+    const int64_t millisecond = av_rescale_q(1, {1, 1000}, stream->time_base);
+    return trackEnd < end && av_sat_sub64(end, trackEnd) <= millisecond + 1 ? trackEnd : end;
+}
+
+std::optional<int64_t> Demuxer::getTaggedLength() const {
+    const AVDictionaryEntry* tag = av_dict_get(format->metadata, "iTunSMPB", nullptr, 0);
+    if (!tag) return {};
+
+    int64_t reserved = 0;
+    int64_t priming = 0;
+    int64_t padding = 0;
+    int64_t length = 0;
+    std::istringstream(tag->value) >> std::hex >> reserved >> priming >> padding >> length;
+    return length > 0 ? std::optional(length) : std::nullopt;
+}
+
+} // namespace xaudio

@@ -1,0 +1,61 @@
+#pragma once
+
+// Takes the packets of the audio stream out of one local file, and opens nothing else: neither the path nor
+// the file's content is ever taken for a URL or a playlist.
+
+#include "utils/files.h"
+#include "xaudio/ffmpeg.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct AVStream;
+
+namespace xaudio {
+
+// Times are in the time base of the stream.
+class Demuxer {
+public:
+    struct Extent {
+        int64_t firstPacket = 0;
+        int64_t lastPacket = 0;
+
+        // Only MP4 states where in its last packet the sound ends.
+        std::optional<int64_t> statedEnd;
+    };
+
+    explicit Demuxer(const std::string& path);
+
+    const AVStream& getStream() const { return *stream; }
+
+    // Null at the end. The packet is valid until the next call.
+    const AVPacket* readPacket();
+
+    // Goes to a packet at or before the time.
+    bool seek(int64_t time);
+
+    // Reads on to the end of the file, since headers only guess the length of MP3 and AAC and know nothing
+    // of a cut. This also builds the index that makes seeking exact.
+    Extent measure();
+
+    // The length without padding, in frames, that some encoders leave in a tag.
+    std::optional<int64_t> getTaggedLength() const;
+
+private:
+    AVHandle<AVFormatContext> openFormat(const char* options);
+    int64_t refineEnd(int64_t firstPacket, int64_t end);
+
+    utils::File file;
+    AVHandle<AVIOContext> io;
+    AVHandle<AVFormatContext> format;
+    AVHandle<AVPacket> packet;
+    AVStream* stream = nullptr;
+
+    // Of the packets read so far.
+    std::optional<int64_t> firstTime;
+    int64_t lastTime = 0;
+    int64_t lastDuration = 0;
+};
+
+} // namespace xaudio
