@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <utf8cpp/utf8.h>
+
 namespace utils {
 namespace {
 
@@ -68,6 +70,17 @@ std::string postfixOf(std::string_view text, char delimiter) {
 
 std::string toTimeSig(int numerator, int denominator) {
     return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+bool isUTF8(std::string_view text) {
+    return utf8::is_valid(text.begin(), text.end());
+}
+
+std::string repairUTF8(std::string_view text) {
+    std::string repaired;
+    repaired.reserve(text.size());
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired), '\'');
+    return repaired;
 }
 
 } // namespace utils

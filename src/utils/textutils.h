@@ -23,4 +23,9 @@ std::string postfixOf(std::string_view text, char delimiter);
 
 std::string toTimeSig(int numerator, int denominator);
 
+// Files hold texts in any character set, but JSON can only carry UTF-8. The repair puts an apostrophe for
+// each sequence that is not valid.
+bool isUTF8(std::string_view text);
+std::string repairUTF8(std::string_view text);
+
 } // namespace utils

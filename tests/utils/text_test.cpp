@@ -3,12 +3,31 @@
 #include "support/tempdir.h"
 #include "utils/base64.h"
 #include "utils/files.h"
+#include "utils/syllables.h"
 #include "utils/textutils.h"
 
 namespace {
 
 using namespace utils;
 using testing::ElementsAre;
+
+TEST(Text, RepairsWhatIsNotUTF8) {
+    EXPECT_EQ(repairUTF8("It\x92s caf\xc3\xa9, caf\xe9"), "It's caf\xc3\xa9, caf'");
+    EXPECT_TRUE(isUTF8("caf\xc3\xa9"));
+    EXPECT_FALSE(isUTF8("\xed\xa0\x80"));
+}
+
+TEST(Text, SplitsLyricsIntoSyllables) {
+    const auto syllablesOf = [](const std::string& text) {
+        std::vector<std::string> syllables;
+        return splitLyrics(text, syllables);
+    };
+    EXPECT_THAT(syllablesOf("Hel-lo\twide+world "), ElementsAre("Hel-", "lo", "wide world"));
+    EXPECT_THAT(syllablesOf("Hel - lo a  b"), ElementsAre("Hel-", "lo", "a", "", "b"));
+    EXPECT_THAT(syllablesOf("[1] no [2] la\n]a[\nb]"), ElementsAre("", "la", "]a[", "b]"));
+    EXPECT_THAT(syllablesOf(""), ElementsAre());
+    EXPECT_THAT(syllablesOf("[" + std::string(1'000'000, '[') + "]la"), ElementsAre("la"));
+}
 
 TEST(Text, SplitsLikeReadingLines) {
     EXPECT_THAT(split(",a,,b,", ','), ElementsAre("", "a", "", "b"));
