@@ -1,0 +1,38 @@
+#pragma once
+
+// The source of every pipeline: emits a recording as blocks of interleaved samples.
+
+#include "dspunits/unit.h"
+#include "xaudio/reader.h"
+
+#include <string>
+
+namespace dspunits {
+
+class AudioReader : public Reader {
+public:
+    static constexpr int DefaultFramesPerRead = 512;
+
+    explicit AudioReader(const std::string& path, int framesPerRead = DefaultFramesPerRead);
+
+    // The last block of a file is filled up with zeros.
+    int readFrame() override;
+    // Emits the blocks between two times and finishes the pipeline.
+    void readRegion(float startSeconds, float endSeconds);
+    void reset() override;
+
+    // Counts sample frames, not blocks.
+    float getSampleRateOut() const override { return audioSampleRate; }
+    // The number of whole blocks in the file.
+    int64_t getTotalFrames() const { return reader.getTotalSamples() / framesPerRead; }
+    int getChannels() const { return reader.getChannels(); }
+
+private:
+    void sendPadding() override;
+
+    xaudio::Reader reader;
+    int framesPerRead;
+    std::vector<float> buffer;
+};
+
+} // namespace dspunits

@@ -1,0 +1,57 @@
+#include "dspunits/onsets/spectralflux.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dspunits {
+namespace {
+
+constexpr int PeakWindow = 5;
+constexpr float PeakThreshold = 0.1f;
+
+// With 0 as the first argument, std::max also turns NaN into 0.
+float positivePart(float value) {
+    return std::max(0.0f, value);
+}
+
+} // namespace
+
+SpectralFlux::SpectralFlux(int maxFrames) : Sink(maxFrames), values(getMaxFrames()), picker(PeakWindow) {
+    picker.threshold = PeakThreshold;
+}
+
+void SpectralFlux::beforeReceiveFirstFrame(Frame frame) {
+    previous.assign(frame.size(), 0);
+}
+
+void SpectralFlux::receiveFrame(Frame frame) {
+    float flux = 0;
+    for (size_t i = 0; i < previous.size(); ++i) {
+        flux += positivePart(frame[i] - previous[i]);
+        previous[i] = frame[i];
+    }
+    values[received] = positivePart(flux / static_cast<float>(previous.size()));
+    picker.receive(getValues().subspan(received, 1));
+
+    // The picker wants values on both sides of a peak, which an onset at the very start lacks.
+    const bool startsWithPeak = received == PeakWindow - 1 && picker.getPeakPosition() < PeakWindow / 2 &&
+                                picker.getPeakValue() > PeakThreshold;
+    if (startsWithPeak || picker.hasPeak()) peakFrames.push_back(picker.getPeakPosition());
+}
+
+int64_t SpectralFlux::peakNearFrame(int64_t frame) {
+    if (peakFrames.empty()) return -1;
+    const auto distance = [&](size_t index) { return std::abs(peakFrames[index] - frame); };
+    while (cursor + 1 < peakFrames.size() && distance(cursor + 1) < distance(cursor)) ++cursor;
+    while (cursor > 0 && distance(cursor - 1) < distance(cursor)) --cursor;
+    return peakFrames[cursor];
+}
+
+int64_t SpectralFlux::peakBeforeFrame(int64_t frame) {
+    if (peakFrames.empty()) return -1;
+    while (cursor + 1 < peakFrames.size() && peakFrames[cursor + 1] <= frame) ++cursor;
+    while (cursor > 0 && peakFrames[cursor] > frame) --cursor;
+    return peakFrames[cursor];
+}
+
+} // namespace dspunits
