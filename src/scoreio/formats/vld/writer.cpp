@@ -1,0 +1,47 @@
+#include "scoreio/formats/vld/writer.h"
+
+#include <climits>
+
+#include <zlib.h>
+
+#include "scoreio/errors.h"
+#include "scoreio/formats/vld/format.h"
+#include "utils/log.h"
+#include "utils/replacefile.h"
+
+namespace scoreio {
+namespace {
+
+std::string pack(const std::string& text) {
+    std::string file(WorkspaceMagic);
+    for (uint64_t length = text.size(); file.size() < WorkspaceHeaderSize; length >>= CHAR_BIT) {
+        file += static_cast<char>(length);
+    }
+
+    uLong size = compressBound(text.size());
+    file.resize(WorkspaceHeaderSize + size);
+    auto* stream = reinterpret_cast<Bytef*>(&file[WorkspaceHeaderSize]);
+    if (compress(stream, &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) != Z_OK) {
+        throw ScoreIOErr::Write;
+    }
+    file.resize(WorkspaceHeaderSize + size);
+    return file;
+}
+
+bool writeShrunk(const std::string& path, Score& score) try {
+    score.shrink();
+    return utils::replaceFile(path, pack(score.str()));
+} catch (...) {
+    return false;
+}
+
+} // namespace
+
+void Writer::write(const std::string& path, Score& score) {
+    logger::info << "Writing score at " << path << "\n";
+    const bool written = writeShrunk(path, score);
+    score.expand();
+    if (!written) throw ScoreIOErr::Write;
+}
+
+} // namespace scoreio

@@ -1,0 +1,17 @@
+#pragma once
+
+// Saves a score as a workspace file.
+
+#include <string>
+
+#include "scoreio/model/score.h"
+
+namespace scoreio {
+
+class Writer {
+public:
+    // Leaves the score expanded. Any failure throws ScoreIOErr::Write, and leaves an earlier file as it was.
+    static void write(const std::string& path, Score& score);
+};
+
+} // namespace scoreio
