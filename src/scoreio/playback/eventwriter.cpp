@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "scoreio/budget.h"
 #include "scoreio/model/ticks.h"
-#include "scoreio/playback/budget.h"
 #include "scoreio/playback/techniques.h"
 #include "utils/dynamics.h"
 

@@ -1,7 +1,7 @@
 #include "scoreio/playback/metronomewriter.h"
 
+#include "scoreio/budget.h"
 #include "scoreio/model/ticks.h"
-#include "scoreio/playback/budget.h"
 
 namespace scoreio {
 namespace {

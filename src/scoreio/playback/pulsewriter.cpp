@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "scoreio/budget.h"
 #include "scoreio/model/ticks.h"
-#include "scoreio/playback/budget.h"
 #include "scoreio/playback/eventwriter.h"
 
 namespace scoreio {

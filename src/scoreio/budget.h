@@ -1,6 +1,6 @@
 #pragma once
 
-// A few bytes of score JSON can ask for a pattern to be played billions of times. The writers
+// A few bytes of a file can ask for a passage to be played billions of times. The readers and the writers
 // count what they unroll, and refuse such a score before it exhausts memory or time.
 
 #include <cstdint>

@@ -1,0 +1,42 @@
+#pragma once
+
+// Limits on what a file can make an import build. A few bytes of repeat counts or tuplets can ask for any
+// amount of time and memory; a file that passes one of these, which no real piece comes near, fails with
+// ScoreIOErr::Read.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scoreio/errors.h"
+#include "scoreio/model/ticks.h"
+
+namespace scoreio {
+
+constexpr int64_t MaxResolution = int64_t{1} << 48;
+constexpr size_t MaxTracks = 1000;
+// Written as well as played bars: more than a day of music.
+constexpr size_t MaxBars = 50'000;
+constexpr size_t MaxBeats = 2'000'000;
+constexpr size_t MaxDirections = 1000;
+constexpr size_t MaxLyricsLines = 100;
+// Patterns and pattern references, counted over all tracks.
+constexpr size_t MaxPlacements = 200'000;
+// Notes, words and the like that repeats, jumps and ties add to what is written.
+constexpr size_t MaxCopies = 2'000'000;
+
+inline void requireReadable(bool condition) {
+    if (!condition) throw ScoreIOErr::Read;
+}
+
+inline int64_t checkedTicks(int64_t ticks) {
+    requireReadable(ticks < MaxTicks);
+    return ticks;
+}
+
+inline int64_t checkedProduct(int64_t a, int64_t b) {
+    int64_t product = 0;
+    requireReadable(!__builtin_mul_overflow(a, b, &product));
+    return product;
+}
+
+} // namespace scoreio

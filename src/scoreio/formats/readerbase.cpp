@@ -1,0 +1,151 @@
+#include "scoreio/formats/readerbase.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace scoreio {
+namespace {
+
+constexpr int GuitarTranspose = -12;
+constexpr double DefaultGraceValue = 32;
+
+int64_t raiseToMultiple(int64_t resolution, int64_t divisor) {
+    if (resolution % divisor == 0) return resolution;
+    const int64_t raised = checkedProduct(resolution, divisor / std::gcd(resolution, divisor));
+    requireReadable(raised <= MaxResolution);
+    return raised;
+}
+
+Beat makeGraceBeat(std::vector<Note> notes) {
+    Beat beat;
+    beat.type = "grace";
+    beat.noteValue = DefaultGraceValue;
+    for (const Note& note : notes) {
+        if (note.noteValue != 0) beat.noteValue = note.noteValue;
+    }
+    beat.notes = std::move(notes);
+    return beat;
+}
+
+std::string trackTypeOf(const Stave& stave, bool isDrum) {
+    if (isDrum) return "drum";
+    if (stave.tuning.empty()) return "standard";
+    return stave.clefs.front().type == "bass" ? "bass" : "lead";
+}
+
+} // namespace
+
+void ReaderBase::read(const std::string& path, Score& target, ScoreReadMode readMode,
+                      utils::Worker* /*worker*/) {
+    score = &target;
+    mode = readMode;
+    data = std::make_unique<utils::ByteArray>();
+    data->initWithFile(path);
+}
+
+void ReaderBase::postProcessScore() {
+    if (mode == ScoreReadMode::Header) {
+        score->trimInfo();
+        return;
+    }
+    expandBars();
+    cleanup();
+    score->expand();
+}
+
+void ReaderBase::reset() {
+    tempo = DefaultTempo;
+    key = 0;
+    keyMinor = 0;
+    tripletFeel = 0;
+    bars.clear();
+    beats.clear();
+    hasRepeatStart = false;
+    repeats.clear();
+    directions.clear();
+    barRefs.clear();
+    trackLyrics.clear();
+    barLyrics.clear();
+}
+
+bool ReaderBase::checkVersion(std::span<const std::string_view> versions) {
+    const auto match = std::ranges::find(versions, versionString);
+    if (match == versions.end()) return false;
+    versionIndex = static_cast<int>(match - versions.begin());
+    return true;
+}
+
+void ReaderBase::updateResolution(int value, int dots, int tuplet) {
+    if (value < 1) return;
+    requireReadable(dots < std::numeric_limits<int>::digits);
+    int64_t resolution = raiseToMultiple(score->resolution, int64_t{value} << std::max(dots, 0));
+    if (tuplet > 0) resolution = raiseToMultiple(resolution, int64_t{value} * tuplet);
+    score->resolution = resolution;
+}
+
+Track& ReaderBase::addTrack(const std::string& name, std::vector<int> tuning, bool isDrum) {
+    if (isDrum) tuning.clear();
+    // A stave without clefs picks the one that suits its tuning.
+    const Stave stave(0, std::move(tuning), {});
+    return addTrack(name, trackTypeOf(stave, isDrum), {stave}, isDrum ? 0 : GuitarTranspose);
+}
+
+Track& ReaderBase::addTrack(const std::string& name, const std::string& type, std::vector<Stave> staves,
+                            int transpose) {
+    requireReadable(!staves.empty() && score->tracks.size() < MaxTracks);
+    Track& track = score->addTrack(type, std::move(staves), transpose);
+    track.name = name;
+
+    ChordsTrack& chords = score->addChordsTrack(track.staves.front().tuning);
+    chords.name = name + " Chords";
+    track.layout.chordsRef = chords.id;
+
+    LyricsTrack& lyrics = score->addLyricsTrack();
+    lyrics.name = name + " Lyrics";
+    track.layout.lyricsRef = lyrics.id;
+    return track;
+}
+
+Bar& ReaderBase::addBar(Bar bar) {
+    requireReadable(bars.size() < MaxBars);
+    return bars.emplace_back(std::move(bar));
+}
+
+Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceId) {
+    if (!beat.graceNotes.empty())
+        addBeat(makeGraceBeat(std::move(beat.graceNotes)), track, bar, staveId, voiceId);
+
+    requireReadable(beats.size() < MaxBeats && beat.noteValue <= std::numeric_limits<int>::max());
+    if (beat.noteValue >= 1) updateResolution(static_cast<int>(beat.noteValue), beat.dots, beat.tuplet.total);
+    beat.trackIndex = track;
+    beat.barIndex = bar;
+    beat.staveId = staveId;
+    beat.voiceId = voiceId;
+    return beats.emplace_back(std::move(beat));
+}
+
+void ReaderBase::addChord(Chord chord, int chordsTrack, int prog, int64_t posTicks) {
+    score->addChord(score->addChordDef(chordsTrack, std::move(chord)).id, chordsTrack, prog, posTicks);
+}
+
+void ReaderBase::addTempoChange(const TempoChange& change) {
+    // The hint puts it in front of the changes at the same position.
+    tempoChanges.insert(tempoChanges.lower_bound(change), change);
+}
+
+void ReaderBase::fillMixerTracks() {
+    const size_t count = std::min(score->tracks.size(), score->mixer.tracks.size());
+    for (size_t i = 0; i < count; ++i) {
+        const Track& track = score->tracks[i];
+        if (track.volume >= 0) score->mixer.tracks[i].volume = track.volume;
+        if (track.pan >= -1) score->mixer.tracks[i].pan = track.pan;
+    }
+}
+
+std::string ReaderBase::getBeatCursorId(int bar, int track, int staveId, int voiceId) {
+    using std::to_string;
+    return to_string(bar) + '/' + to_string(track) + '/' + to_string(staveId) + '/' + to_string(voiceId);
+}
+
+} // namespace scoreio

@@ -1,0 +1,90 @@
+#include "scoreio/formats/vld/reader.h"
+
+#include <algorithm>
+
+#include <zlib.h>
+
+#include "scoreio/formats/vld/format.h"
+#include "utils/files.h"
+#include "utils/jsonvalue.h"
+#include "utils/log.h"
+
+namespace scoreio {
+namespace {
+
+// A longer text could not be handed to JavaScript anyway.
+constexpr uint64_t MaxTextLength = uint64_t{1} << 29;
+constexpr size_t InflateStep = 1 << 16;
+
+[[noreturn]] void fail(const char* action, const std::string& path) {
+    logger::error << "Failed to " << action << " vld file at " << path << "\n";
+    throw ScoreIOErr::Read;
+}
+
+// The length that the file states only limits the text; memory is taken as the stream delivers it.
+std::optional<std::string> inflateText(std::span<const uint8_t> compressed, uint64_t limit) {
+    z_stream stream{};
+    if (compressed.size() > MaxTextLength || inflateInit(&stream) != Z_OK) return std::nullopt;
+    const std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&stream, inflateEnd);
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = compressed.size();
+
+    std::string text;
+    int status = Z_OK;
+    while (status == Z_OK && stream.total_out <= limit) {
+        text.resize(stream.total_out + InflateStep);
+        stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
+        stream.avail_out = InflateStep;
+        status = inflate(&stream, Z_NO_FLUSH);
+    }
+    if (status != Z_STREAM_END || stream.total_out > limit) return std::nullopt;
+    text.resize(stream.total_out);
+    return text;
+}
+
+std::string readText(const std::string& path) {
+    if (!utils::fileExists(path)) fail("open", path);
+    utils::ByteArray file;
+    uint64_t length = 0;
+    try {
+        file.initWithFile(path);
+        file.skip(WorkspaceMagic.size());
+        length = file.readUInt();
+        length |= uint64_t{file.readUInt()} << 32;
+    } catch (const std::exception&) {
+        throw ScoreIOErr::Read;
+    }
+    logger::verbose << "Read " << file.bytesAvailable() << " bytes."
+                    << "\n";
+
+    auto text = inflateText(file.bytes().subspan(WorkspaceHeaderSize), std::min(length, MaxTextLength));
+    if (!text) fail("uncompress", path);
+    logger::verbose << "Decompressed " << text->size() << " bytes."
+                    << "\n";
+    return std::move(*text);
+}
+
+} // namespace
+
+void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode, utils::Worker* /*worker*/) {
+    score = &target;
+    mode = readMode;
+    const std::string text = readText(path);
+    try {
+        nlohmann::json json = utils::parseJSON(text);
+        if (mode == ScoreReadMode::Header) json = getScoreInfoFieldsFromJSON(json);
+        score->parse(json);
+        postProcessScore();
+    } catch (const std::exception&) {
+        fail("parse JSON contents of", path);
+    }
+    logger::verbose << "Parsed " << score->getBarCount() << " bars."
+                    << "\n";
+}
+
+nlohmann::json getScoreInfoFieldsFromJSON(const nlohmann::json& json) {
+    return {{"version", json.value("version", nlohmann::json())},
+            {"info", json.value("info", nlohmann::json())}};
+}
+
+} // namespace scoreio
