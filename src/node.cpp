@@ -38,6 +38,11 @@ constexpr Method Methods[] = {
     {"decrypt", 1, decrypt, Lane::General},
     {"getToken", 0, getToken, Lane::General},
     {"wsGetChecksum", 1, wsGetChecksum, Lane::Files},
+    {"auInitAnalyzer", 6, auInitAnalyzer, Lane::Analyzer},
+    {"auProcessNextTile", 2, auProcessNextTile, Lane::Analyzer},
+    {"auCloseAnalyzer", 0, auCloseAnalyzer, Lane::Analyzer},
+    {"auSetSpectrogramColors", 1, auSetSpectrogramColors, Lane::Analyzer},
+    {"auSetFluxColor", 1, auSetFluxColor, Lane::Analyzer},
 };
 
 // No exception leaves this: a failure is logged, becomes the call's error and goes to the error callback.

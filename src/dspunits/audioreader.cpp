@@ -3,6 +3,7 @@
 #include "utils/numbers.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace dspunits {
 
@@ -18,6 +19,17 @@ int AudioReader::readFrame() {
     std::fill(buffer.begin() + frames * getChannels(), buffer.end(), 0.0f);
     emit(buffer);
     return framesPerRead;
+}
+
+void AudioReader::readAll(utils::Worker* worker) {
+    for (int64_t done = 1; readFrame() != 0; ++done) {
+        if (!worker) continue;
+        if (worker->isCancelled()) throw std::runtime_error("cancelled");
+        // A partial block at the end is not part of the total.
+        worker->setProgress(static_cast<double>(done) /
+                            static_cast<double>(std::max(done, getTotalFrames())));
+    }
+    finish();
 }
 
 void AudioReader::readRegion(float startSeconds, float endSeconds) {

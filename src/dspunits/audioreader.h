@@ -3,6 +3,7 @@
 // The source of every pipeline: emits a recording as blocks of interleaved samples.
 
 #include "dspunits/unit.h"
+#include "utils/worker.h"
 #include "xaudio/reader.h"
 
 #include <string>
@@ -17,6 +18,9 @@ public:
 
     // The last block of a file is filled up with zeros.
     int readFrame() override;
+    // Emits the rest of the file and finishes the pipeline. A worker is told the fraction done, and
+    // cancelling it makes this throw "cancelled".
+    void readAll(utils::Worker* worker);
     // Emits the blocks between two times and finishes the pipeline.
     void readRegion(float startSeconds, float endSeconds);
     void reset() override;

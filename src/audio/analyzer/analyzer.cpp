@@ -1,0 +1,113 @@
+#include "audio/analyzer/analyzer.h"
+
+#include "audio/errors.h"
+#include "dspunits/spectrum/tuning.h"
+#include "utils/log.h"
+#include "utils/numbers.h"
+
+#include <algorithm>
+
+namespace audio {
+namespace {
+
+constexpr int FullRate = 44100;
+constexpr int FullRateFFTFrames = 7920;
+constexpr int Overlap = 8;
+constexpr int Bands = 4;
+
+// A tile's edge depends on the frames that follow it, so the analysis stays this far ahead.
+constexpr int LookAheadFrames = 10;
+
+constexpr int RowHeight = 10;
+constexpr int FluxHeight = 80;
+constexpr float FluxGain = 0.06f;
+
+dspunits::LogMagnParams gridFor(int cents) {
+    return {.minNote = 12, .maxNote = 116, .tuningCents = cents, .binsPerNote = 10};
+}
+
+[[noreturn]] void fail(const char* reason) {
+    logger::error << reason << "\n";
+    throw AudioErr::Analyze;
+}
+
+int64_t countRows(const TileSettings& settings) {
+    return dspunits::NotesPerOctave * (int64_t{settings.octaves} + settings.extraOctaves);
+}
+
+TileSettings checked(TileSettings settings) {
+    if (settings.tileFrames < 1 || countRows(settings) < 1) {
+        fail("Failed to init analyzer. The settings make no tile.");
+    }
+    return settings;
+}
+
+} // namespace
+
+Analyzer::Analyzer(const std::string& path, TileSettings settings)
+    : Analyzer{path, checked(settings), getFFTFramesForSampleRate(xaudio::Reader(path).getSampleRate()),
+               findPitchShift(path)} {}
+
+Analyzer::Analyzer(const std::string& path, TileSettings settings, int fftFrames, int cents)
+    : settings(settings), reader(path, fftFrames / Overlap),
+      totalFrames(utils::truncateTo<int>(static_cast<double>(reader.getTotalFrames()))),
+      multiBandFFT({.frameSize = fftFrames, .overlap = Overlap, .channels = reader.getChannels()}, Bands),
+      logMagn(gridFor(cents)), multiBandLogMagn(gridFor(cents), Bands, Overlap), pianoRoll(totalFrames),
+      spectralFlux(totalFrames) {
+    reader.addOutput(&multiBandFFT);
+    multiBandFFT.addOutput(&multiBandLogMagn);
+    multiBandLogMagn.addOutput(&pianoRoll);
+    multiBandFFT.getFFTUnitAt(0)->addOutput(&logMagn);
+    logMagn.addOutput(&spectralFlux);
+
+    if (totalFrames < 1) fail("Failed to init analyzer. No audio frames could be read.");
+    analyzeUpTo(0);
+}
+
+int Analyzer::processNextTile(const std::string& fluxPath, const std::string& rollPath) {
+    const int frames = std::min(totalFrames - nextFrame, settings.tileFrames);
+    if (frames <= 0) return 0;
+
+    analyzeUpTo(nextFrame + frames);
+    if (!rollPath.empty() && !drawRoll(rollPath, frames)) fail("Failed to write a piano-roll tile.");
+    if (!fluxPath.empty() && !drawFlux(fluxPath, frames)) fail("Failed to write a flux tile.");
+    nextFrame += frames;
+    return frames;
+}
+
+// The piano roll lags the most, so the flux is ready whenever it is.
+void Analyzer::analyzeUpTo(int64_t endFrame) {
+    const int64_t wanted = std::min<int64_t>(endFrame + LookAheadFrames, totalFrames);
+    while (pianoRoll.getStoredFrames() < wanted) {
+        if (reader.readFrame() == 0) break;
+    }
+}
+
+bool Analyzer::drawRoll(const std::string& path, int frames) const {
+    const int64_t minNote = int64_t{dspunits::NotesPerOctave} * settings.firstOctave;
+    return pianoRoll.plotSVGTile(path,
+                                 {nextFrame, frames, minNote, minNote + countRows(settings), RowHeight});
+}
+
+bool Analyzer::drawFlux(const std::string& path, int frames) const {
+    const dspunits::SpectralFluxPlotParams params{nextFrame, frames, FluxHeight, FluxGain};
+    return spectralFlux.plotSVGTile(path, params) && spectralFlux.savePeaks(path + ".json", params);
+}
+
+int Analyzer::getFFTFramesForSampleRate(int rate) {
+    return rate < FullRate ? FullRateFFTFrames / 2 : FullRateFFTFrames;
+}
+
+int Analyzer::getFFTOverlapForSampleRate(int /*rate*/) {
+    return Overlap;
+}
+
+int Analyzer::findPitchShift(const std::string& path) {
+    return dspunits::estimateTuning(path, nullptr);
+}
+
+std::string Analyzer::getTilePath(const std::string& directory, int index) {
+    return directory + "/" + std::to_string(index) + ".svg";
+}
+
+} // namespace audio
