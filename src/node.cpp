@@ -14,6 +14,7 @@
 #include "nodews.h"
 #include "scoreio/errors.h"
 #include "utils/log.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -37,6 +38,22 @@ constexpr Method Methods[] = {
     {"encrypt", 1, encrypt, Lane::General},
     {"decrypt", 1, decrypt, Lane::General},
     {"getToken", 0, getToken, Lane::General},
+    {"wsReadInfo", 1, wsReadInfo, Lane::Files},
+    {"wsOpenScore", 2, wsOpenScore, ClosesScore},
+    {"wsClose", 0, wsClose, ClosesScore},
+    {"wsGetScore", 0, wsGetScore, Lane::Workspace},
+    {"wsSaveScore", 1, wsSaveScore, Lane::Workspace},
+    {"wsGetInfo", 0, wsGetInfo, Lane::Workspace},
+    {"wsSetInfo", 1, wsSetInfo, Lane::Workspace},
+    {"wsGetSettings", 0, wsGetSettings, Lane::Workspace},
+    {"wsSetSettings", 1, wsSetSettings, Lane::Workspace},
+    {"wsGetMixer", 0, wsGetMixer, Lane::Workspace},
+    {"wsSetMixer", 1, wsSetMixer, Lane::Workspace},
+    {"wsGetLayoutForTrack", 1, wsGetLayoutForTrack, Lane::Workspace},
+    {"wsSetLayoutForTrack", 2, wsSetLayoutForTrack, Lane::Workspace},
+    {"wsGetMixedTracks", 0, wsGetMixedTracks, Lane::Workspace},
+    {"wsSetMixedTracks", 1, wsSetMixedTracks, Lane::Workspace},
+    {"wsGetTrackEvents", 1, wsGetTrackEvents, Lane::Workspace},
     {"wsGetChecksum", 1, wsGetChecksum, Lane::Files},
     {"auInitAnalyzer", 6, auInitAnalyzer, Lane::Analyzer},
     {"auProcessNextTile", 2, auProcessNextTile, Lane::Analyzer},
@@ -53,6 +70,7 @@ void runBody(const Method& method, NodeWorker& call) {
                       << "\n";
     };
     try {
+        const auto lock = method.lanes & Lane::Workspace ? workspace::lock() : std::unique_lock<std::mutex>();
         method.body(call);
         logger::verbose << "Done " << method.name << "\n";
         return;

@@ -71,7 +71,8 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     mode = readMode;
     const std::string text = readText(path);
     try {
-        nlohmann::json json = utils::parseJSON(text);
+        // The settings may nest as deeply as any text from outside, and lie one level down.
+        nlohmann::json json = utils::parseJSON(text, utils::MaxJSONDepth + 1);
         if (mode == ScoreReadMode::Header) json = getScoreInfoFieldsFromJSON(json);
         score->parse(json);
         postProcessScore();
