@@ -5,6 +5,7 @@
 #include "scoreio/formats/guitarpro/gp5reader.h"
 #include "scoreio/formats/guitarpro/gtpreader.h"
 #include "scoreio/formats/vld/reader.h"
+#include "scoreio/formats/vld/writer.h"
 #include "utils/log.h"
 
 namespace scoreio {
@@ -68,6 +69,10 @@ void readScore(const std::string& path, Score& score, utils::Worker* worker) {
 
 void readScoreInfo(const std::string& path, Score& score, utils::Worker* worker) {
     read(path, score, ScoreReadMode::Header, worker);
+}
+
+void writeScore(const std::string& path, Score& score, utils::Worker* /*worker*/) {
+    Writer::write(path, score);
 }
 
 } // namespace scoreio

@@ -21,4 +21,7 @@ void readScore(const std::string& path, Score& score, utils::Worker* worker = nu
 // Only the info and, from a file of another program, the tracks.
 void readScoreInfo(const std::string& path, Score& score, utils::Worker* worker = nullptr);
 
+// Saves a workspace file; a failure throws ScoreIOErr::Write.
+void writeScore(const std::string& path, Score& score, utils::Worker* worker = nullptr);
+
 } // namespace scoreio
