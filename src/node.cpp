@@ -5,6 +5,7 @@
 
 #include <napi.h>
 
+#include "audio/audio.h"
 #include "audio/errors.h"
 #include "helper.h"
 #include "nodeau.h"
@@ -29,7 +30,7 @@ struct Method {
 // bank.
 [[maybe_unused]] constexpr unsigned ClosesScore = Lane::Workspace | Lane::Transport;
 [[maybe_unused]] constexpr unsigned OpensSession = ClosesScore | Lane::Analyzer;
-[[maybe_unused]] constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::SynthEncoder;
+constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::SynthEncoder;
 
 constexpr Method Methods[] = {
     {"initLog", 2, initLog, Lane::General},
@@ -55,8 +56,27 @@ constexpr Method Methods[] = {
     {"wsSetMixedTracks", 1, wsSetMixedTracks, Lane::Workspace},
     {"wsGetTrackEvents", 1, wsGetTrackEvents, Lane::Workspace},
     {"wsGetChecksum", 1, wsGetChecksum, Lane::Files},
+    {"auInit", 2, auInit, ChangesBank},
+    {"auClose", 0, auClose, ChangesBank},
+    {"auGetDevice", 0, auGetDevice, Lane::Transport},
+    {"auSetDevice", 1, auSetDevice, Lane::Transport},
+    {"auGetDeviceList", 0, auGetDeviceList, Lane::Transport},
+    {"auGetSampleRate", 0, auGetSampleRate, Lane::Transport},
+    {"auGetWaveformResolution", 0, auGetWaveformResolution, Lane::Transport},
+    {"auSetPlaybackTimeCallback", 1, auSetPlaybackTimeCallback, Lane::Transport},
+    {"auSetDeviceChangeCallback", 1, auSetDeviceChangeCallback, Lane::Transport},
     {"auInitAnalyzer", 6, auInitAnalyzer, Lane::Analyzer},
     {"auProcessNextTile", 2, auProcessNextTile, Lane::Analyzer},
+    {"auPlay", 1, auPlay, Lane::Transport},
+    {"auPause", 0, auPause, Lane::Transport},
+    {"auSeek", 1, auSeek, Lane::Transport},
+    {"auGetPlaybackTime", 0, auGetPlaybackTime, Lane::Transport},
+    {"auTest", 1, auTest, Lane::Transport},
+    {"auFinishTest", 1, auFinishTest, Lane::Transport},
+    {"auSetSpeed", 1, auSetSpeed, Lane::Transport},
+    {"auSetLoop", 2, auSetLoop, Lane::Transport},
+    {"auSetLoopTimes", 1, auSetLoopTimes, Lane::Transport},
+    {"auMix", 1, auMix, Lane::Transport},
     {"auCloseAnalyzer", 0, auCloseAnalyzer, Lane::Analyzer},
     {"auSetSpectrogramColors", 1, auSetSpectrogramColors, Lane::Analyzer},
     {"auSetFluxColor", 1, auSetFluxColor, Lane::Analyzer},
@@ -118,6 +138,7 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
 // Every thread of the engine has to end before the state that it works on is destroyed.
 void stopEngine() {
     stopLanes();
+    audio::close();
 }
 
 // Held for each Node environment that has loaded the add-on; the last one to go stops the engine.
