@@ -6,6 +6,10 @@
 #include "scoreio/formats/guitarpro/gtpreader.h"
 #include "scoreio/formats/vld/reader.h"
 #include "scoreio/formats/vld/writer.h"
+#include "scoreio/playback/eventwriter.h"
+#include "scoreio/playback/pulsewriter.h"
+#include "scoreio/playback/syncwriter.h"
+#include "utils/jsonvalue.h"
 #include "utils/log.h"
 
 namespace scoreio {
@@ -73,6 +77,23 @@ void readScoreInfo(const std::string& path, Score& score, utils::Worker* worker)
 
 void writeScore(const std::string& path, Score& score, utils::Worker* /*worker*/) {
     Writer::write(path, score);
+}
+
+void writeScore(const std::string& path, std::string_view text, utils::Worker* worker) {
+    Score score(utils::parseJSON(text));
+    writeScore(path, score, worker);
+}
+
+void writeEventMap(Score& score, EventMap& map, utils::Worker* /*worker*/) {
+    EventWriter::write(score, map);
+}
+
+void writePulseMap(Score& score, PulseMap& map, utils::Worker* /*worker*/) {
+    PulseWriter::write(score, map);
+}
+
+void writeSyncData(Score& score, SyncData& sync, utils::Worker* /*worker*/) {
+    SyncWriter::write(score, sync);
 }
 
 } // namespace scoreio

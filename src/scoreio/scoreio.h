@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "scoreio/errors.h"
 #include "scoreio/model/score.h"
@@ -23,5 +24,12 @@ void readScoreInfo(const std::string& path, Score& score, utils::Worker* worker 
 
 // Saves a workspace file; a failure throws ScoreIOErr::Write.
 void writeScore(const std::string& path, Score& score, utils::Worker* worker = nullptr);
+// The same from score JSON, which is parsed before anything is written.
+void writeScore(const std::string& path, std::string_view text, utils::Worker* worker = nullptr);
+
+// These fill a map of the caller's own, and leave those that the score keeps alone.
+void writeEventMap(Score& score, EventMap& map, utils::Worker* worker = nullptr);
+void writePulseMap(Score& score, PulseMap& map, utils::Worker* worker = nullptr);
+void writeSyncData(Score& score, SyncData& sync, utils::Worker* worker = nullptr);
 
 } // namespace scoreio

@@ -1,0 +1,76 @@
+#include "utils/replacefile.h"
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ptrdiff_t fileCount(const fixtures::TempDir& dir) {
+    return std::distance(fs::directory_iterator(dir.path()), {});
+}
+
+// Lets files grow only so far, as a full disk does.
+class SizeLimit {
+public:
+    explicit SizeLimit(rlim_t bytes) : handler(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit limit{bytes, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+
+private:
+    void (*handler)(int);
+    rlimit before{};
+};
+
+TEST(ReplaceFile, WritesThroughLinksAndKeepsPermissions) {
+    const fixtures::TempDir dir;
+    const std::string name(255, 'n');
+    fs::create_symlink(name, dir.path("relative"));
+    fs::create_symlink(dir.path("relative"), dir.path("absolute"));
+    ASSERT_TRUE(utils::replaceFile(dir.path("absolute"), "the first text"));
+
+    const auto permissions = fs::perms::owner_all | fs::perms::group_write;
+    fs::permissions(dir.path(name), permissions);
+    ASSERT_TRUE(utils::replaceFile(dir.path("absolute"), "second"));
+    EXPECT_EQ(fixtures::readFile(dir.path(name)), "second");
+    EXPECT_EQ(fs::status(dir.path(name)).permissions(), permissions);
+    EXPECT_TRUE(fs::is_symlink(dir.path("absolute")) && fs::is_symlink(dir.path("relative")));
+    EXPECT_EQ(fileCount(dir), 3);
+}
+
+TEST(ReplaceFile, LeavesTheOldFileWhenSpaceRunsOut) {
+    const fixtures::TempDir dir;
+    const std::string path = dir.write("song", "hours of work");
+    // The small content fails only when it is flushed.
+    for (const size_t size : {100, 100'000}) {
+        const bool replaced = (SizeLimit(50), utils::replaceFile(path, std::string(size, 'x')));
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(fixtures::readFile(path), "hours of work");
+        EXPECT_EQ(fileCount(dir), 1);
+    }
+}
+
+TEST(ReplaceFile, ReplacesNothingButAFile) {
+    const fixtures::TempDir dir;
+    fs::create_directory(dir.path("folder"));
+    fs::create_symlink("loop", dir.path("loop"));
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), S_IRWXU), 0);
+    for (const char* name : {"folder", "loop", "pipe", "missing/song"}) {
+        EXPECT_FALSE(utils::replaceFile(dir.path(name), "text")) << name;
+    }
+    EXPECT_EQ(fileCount(dir), 3);
+}
+
+} // namespace
