@@ -94,15 +94,17 @@ void Decoder::moveTo(int64_t frame) {
 
 // Starts afresh well before the position and decodes the first block there.
 Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
-    for (int64_t lead = PrerollFrames;; lead *= 4) {
+    for (int64_t lead = PrerollFrames;; lead *= 2) {
         const int64_t wanted = av_rescale_q(clock - lead, {1, sampleRate}, demuxer.getStream().time_base);
         const int64_t time = std::max(wanted, extent.firstPacket);
         const bool isEarliest = time == extent.firstPacket || lead > ClockLimit;
         if (demuxer.seek(time)) {
             avcodec_flush_buffers(codec.get());
             blockEnd = toClock(time);
+            isCounting = false;
             const Outcome outcome = decodeNext();
-            if (isEarliest || (outcome != Outcome::End && blockStart <= clock)) return outcome;
+            if (isEarliest || (outcome != Outcome::End && blockStart <= clock - PrerollFrames))
+                return outcome;
         } else if (isEarliest) {
             throw std::runtime_error("Error seeking to sample.");
         }
@@ -112,18 +114,25 @@ Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
 // A damaged packet becomes silence of its length, so that all that follows keeps its time.
 Decoder::Outcome Decoder::decodeNext() {
     block.clear();
+    int64_t packetFrames = 0;
     while (avcodec_receive_frame(codec.get(), decoded.get()) < 0) {
         const AVPacket* packet = demuxer.readPacket();
+        packetFrames = packet ? toClock(packet->duration) : 0;
         if (avcodec_send_packet(codec.get(), packet) >= 0) continue;
         if (!packet) return Outcome::End;
 
-        const int64_t frames = std::clamp<int64_t>(toClock(packet->duration), 0, LongestPacket);
+        const int64_t frames = std::clamp<int64_t>(packetFrames, 0, LongestPacket);
         block.resize(static_cast<size_t>(frames * channels));
         placeBlock(packet->pts);
         return Outcome::Damage;
     }
     convertFrame();
-    placeBlock(decoded->pts);
+
+    // The time of a packet whose length the demuxer got wrong is wrong too, as at a change of Vorbis block
+    // size.
+    const bool isPlausible = packetFrames == decoded->nb_samples;
+    placeBlock(isPlausible || !isCounting ? decoded->pts : AV_NOPTS_VALUE);
+    isCounting = true;
     return Outcome::Sound;
 }
 

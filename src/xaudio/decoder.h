@@ -46,6 +46,7 @@ private:
     int64_t origin = 0;
     int64_t blockStart = 0;
     int64_t blockEnd = 0;
+    bool isCounting = false; // Whether blockEnd comes from a decoded block, not from a seek.
 };
 
 } // namespace xaudio

@@ -3,6 +3,7 @@
 #include "xaudio/path.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -81,6 +82,19 @@ Demuxer::Demuxer(const std::string& path) : file(openFile(path)), packet(checkAl
     if (!stream || avformat_find_stream_info(format.get(), nullptr) < 0) {
         throw std::runtime_error("Error getting file format.");
     }
+    prepareBlockTiming();
+}
+
+// FFmpeg seeks in WAV and AIFF by the header's byte rate, which for ADPCM is rounded or plainly wrong. The
+// blocks have one length, so their number tells the time.
+void Demuxer::prepareBlockTiming() {
+    AVCodecParameters& codec = *stream->codecpar;
+    const bool isADPCM = std::string_view(avcodec_get_name(codec.codec_id)).starts_with("adpcm");
+    if (!isADPCM || codec.block_align < 1 || !(isFormat("wav") || isFormat("aiff"))) return;
+
+    framesPerBlock = av_get_audio_frame_duration2(&codec, codec.block_align);
+    if (framesPerBlock > 0)
+        codec.bit_rate = av_rescale(int64_t{8} * codec.block_align, codec.sample_rate, framesPerBlock);
 }
 
 AVHandle<AVFormatContext> Demuxer::openFormat(const char* options) {
@@ -96,32 +110,51 @@ AVHandle<AVFormatContext> Demuxer::openFormat(const char* options) {
     return AVHandle<AVFormatContext>(context);
 }
 
+bool Demuxer::isFormat(const char* name) const {
+    return format->iformat == av_find_input_format(name);
+}
+
 const AVPacket* Demuxer::readPacket() {
+    if (std::exchange(isPacketPending, false)) return packet.get();
     do {
         av_packet_unref(packet.get());
         if (av_read_frame(format.get(), packet.get()) < 0) return nullptr;
     } while (packet->stream_index != stream->index || packet->size == 0);
 
-    if (packet->pts != AV_NOPTS_VALUE) {
-        if (!firstTime) firstTime = packet->pts;
-        lastTime = packet->pts;
-        lastDuration = packet->duration;
+    if (!firstTime && packet->pts != AV_NOPTS_VALUE) {
+        firstTime = packet->pts;
+        firstOffset = packet->pos;
     }
+    if (framesPerBlock > 0)
+        packet->pts = (packet->pos - firstOffset) / stream->codecpar->block_align * framesPerBlock;
     return packet.get();
 }
 
 bool Demuxer::seek(int64_t time) {
-    return av_seek_frame(format.get(), stream->index, time, AVSEEK_FLAG_BACKWARD) >= 0;
+    isPacketPending = false;
+    if (av_seek_frame(format.get(), stream->index, time, AVSEEK_FLAG_BACKWARD) < 0) return false;
+
+    // An Ogg page only states when it ends, so the times in the page that a seek lands on are guesses.
+    if (isFormat("ogg") && time != firstTime && readPacket()) {
+        const int64_t page = packet->pos;
+        while (readPacket() && packet->pos == page) {
+        }
+        isPacketPending = packet->size > 0;
+    }
+    return true;
 }
 
 Demuxer::Extent Demuxer::measure() {
+    Extent extent;
+    extent.firstPacket = extent.lastPacket = firstTime.value_or(0);
+    std::optional<int64_t> end;
     while (readPacket()) {
+        if (packet->pts == AV_NOPTS_VALUE) continue;
+        extent.lastPacket = packet->pts;
+        end =
+            packet->duration > 0 ? std::optional(av_sat_add64(packet->pts, packet->duration)) : std::nullopt;
     }
-
-    Extent extent{.firstPacket = firstTime.value_or(0), .lastPacket = lastTime, .statedEnd = {}};
-    if (format->iformat == av_find_input_format("mov") && lastDuration > 0) {
-        extent.statedEnd = refineEnd(extent.firstPacket, av_sat_add64(lastTime, lastDuration));
-    }
+    if (end && isFormat("mov")) extent.statedEnd = refineEnd(extent.firstPacket, *end);
     return extent;
 }
 

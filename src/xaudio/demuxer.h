@@ -19,6 +19,7 @@ class Demuxer {
 public:
     struct Extent {
         int64_t firstPacket = 0;
+
         int64_t lastPacket = 0;
 
         // Only MP4 states where in its last packet the sound ends.
@@ -32,7 +33,7 @@ public:
     // Null at the end. The packet is valid until the next call.
     const AVPacket* readPacket();
 
-    // Goes to a packet at or before the time.
+    // Goes to a packet near the time, though not always before it.
     bool seek(int64_t time);
 
     // Reads on to the end of the file, since headers only guess the length of MP3 and AAC and know nothing
@@ -44,6 +45,8 @@ public:
 
 private:
     AVHandle<AVFormatContext> openFormat(const char* options);
+    bool isFormat(const char* name) const;
+    void prepareBlockTiming();
     int64_t refineEnd(int64_t firstPacket, int64_t end);
 
     utils::File file;
@@ -52,10 +55,14 @@ private:
     AVHandle<AVPacket> packet;
     AVStream* stream = nullptr;
 
-    // Of the packets read so far.
+    bool isPacketPending = false;
+
+    // Of the first packet.
     std::optional<int64_t> firstTime;
-    int64_t lastTime = 0;
-    int64_t lastDuration = 0;
+    int64_t firstOffset = 0;
+
+    // Of the blocks of an ADPCM file, and 0 for any other file.
+    int framesPerBlock = 0;
 };
 
 } // namespace xaudio
