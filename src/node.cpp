@@ -77,9 +77,14 @@ constexpr Method Methods[] = {
     {"auSetLoop", 2, auSetLoop, Lane::Transport},
     {"auSetLoopTimes", 1, auSetLoopTimes, Lane::Transport},
     {"auMix", 1, auMix, Lane::Transport},
+    {"auSaveArtwork", 2, auSaveArtwork, Lane::Files},
+    {"auGetTags", 1, auGetTags, Lane::Files},
     {"auCloseAnalyzer", 0, auCloseAnalyzer, Lane::Analyzer},
     {"auSetSpectrogramColors", 1, auSetSpectrogramColors, Lane::Analyzer},
     {"auSetFluxColor", 1, auSetFluxColor, Lane::Analyzer},
+    {"auInitEncoder", 4, auInitEncoder, Lane::Encoder},
+    {"auEncodeNextFrame", 0, auEncodeNextFrame, Lane::Encoder},
+    {"auCloseEncoder", 0, auCloseEncoder, Lane::Encoder},
 };
 
 // No exception leaves this: a failure is logged, becomes the call's error and goes to the error callback.

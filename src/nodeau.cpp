@@ -3,6 +3,8 @@
 #include "audio/analyzer/tiles.h"
 #include "audio/audio.h"
 #include "scoreio/model/mixer.h"
+#include "audio/export/recordingexport.h"
+#include "audio/tags.h"
 #include "utils/textutils.h"
 
 namespace {
@@ -133,4 +135,25 @@ void auSetSpectrogramColors(NodeWorker& call) {
 
 void auSetFluxColor(NodeWorker& call) {
     audio::setFluxColor(call.getStringParam(0));
+}
+
+void auSaveArtwork(NodeWorker& call) {
+    call.setNumberResult(audio::saveArtwork(call.getStringParam(0), call.getStringParam(1)) ? 1 : 0);
+}
+
+void auGetTags(NodeWorker& call) {
+    call.setJSONResult(audio::getTags(call.getStringParam(0)));
+}
+
+void auInitEncoder(NodeWorker& call) {
+    call.setNumberResult(audio::initEncoder(call.getStringParam(0), call.getStringParam(1),
+                                            call.getIntParam(2), call.getIntParam(3)));
+}
+
+void auEncodeNextFrame(NodeWorker& call) {
+    call.setNumberResult(audio::encodeNextFrame());
+}
+
+void auCloseEncoder(NodeWorker& /*call*/) {
+    audio::closeEncoder();
 }

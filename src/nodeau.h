@@ -28,3 +28,10 @@ void auMix(NodeWorker& call);
 void auCloseAnalyzer(NodeWorker& call);
 void auSetSpectrogramColors(NodeWorker& call);
 void auSetFluxColor(NodeWorker& call);
+
+void auSaveArtwork(NodeWorker& call);
+void auGetTags(NodeWorker& call);
+
+void auInitEncoder(NodeWorker& call);
+void auEncodeNextFrame(NodeWorker& call);
+void auCloseEncoder(NodeWorker& call);

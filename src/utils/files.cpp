@@ -1,5 +1,7 @@
 #include "utils/files.h"
 
+#include <filesystem>
+
 #include "utils/textutils.h"
 
 namespace utils {
@@ -10,6 +12,11 @@ File fopen_safe(const std::string& path, const char* mode) {
 
 bool fileExists(const std::string& path) {
     return fopen_safe(path, "r") != nullptr;
+}
+
+bool isSameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error);
 }
 
 bool writeFile(const std::string& path, std::string_view content) {

@@ -22,6 +22,9 @@ File fopen_safe(const std::string& path, const char* mode);
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 
+// Whether both paths lead to one existing file, through links too.
+bool isSameFile(const std::string& first, const std::string& second);
+
 // Creates or truncates the file, and tells whether all of the content reached it.
 bool writeFile(const std::string& path, std::string_view content);
 bool writeStringStreamToFile(const std::ostringstream& stream, const std::string& path);

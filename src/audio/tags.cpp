@@ -1,0 +1,65 @@
+#include "audio/tags.h"
+
+#include "utils/files.h"
+#include "xaudio/path.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+
+namespace audio {
+
+namespace {
+
+// Given a path, TagLib would open the user's recording for writing.
+constexpr bool ReadOnly = true;
+constexpr bool WithAudioProperties = false;
+constexpr bool AsUTF8 = true;
+
+TagLib::ByteVector coverOfMP3(TagLib::IOStream& stream) {
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), WithAudioProperties);
+    const TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+    if (!tag || tag->frameList("APIC").isEmpty()) return {};
+
+    // A frame that is encrypted or damaged has another class.
+    const auto* frame =
+        dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(tag->frameList("APIC").front());
+    return frame ? frame->picture() : TagLib::ByteVector();
+}
+
+TagLib::ByteVector coverOfM4A(TagLib::IOStream& stream) {
+    const TagLib::MP4::File file(&stream, WithAudioProperties);
+    if (!file.tag() || !file.tag()->contains("covr")) return {};
+
+    const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
+    return covers.isEmpty() ? TagLib::ByteVector() : covers.front().data();
+}
+
+} // namespace
+
+nlohmann::json getTags(const std::string& path) {
+    if (!utils::fileExists(path)) return nullptr;
+
+    TagLib::FileStream stream(path.c_str(), ReadOnly);
+    const TagLib::FileRef file(&stream, WithAudioProperties);
+    const TagLib::Tag* tag = file.tag();
+    if (!tag) return nullptr;
+    return {{"title", tag->title().toCString(AsUTF8)}, {"artist", tag->artist().toCString(AsUTF8)}};
+}
+
+bool saveArtwork(const std::string& audioPath, const std::string& imagePath) {
+    if (!utils::fileExists(audioPath) || utils::isSameFile(audioPath, imagePath)) return false;
+
+    TagLib::FileStream stream(audioPath.c_str(), ReadOnly);
+    const std::string extension = xaudio::extensionOf(audioPath);
+    TagLib::ByteVector picture;
+    if (extension == "mp3") picture = coverOfMP3(stream);
+    if (extension == "m4a") picture = coverOfM4A(stream);
+    return !picture.isEmpty() && utils::writeFile(imagePath, {picture.data(), picture.size()});
+}
+
+} // namespace audio
