@@ -63,9 +63,9 @@ int TunerUnit::getPitchShiftCents() const {
     requireRate(audioSampleRate);
 
     int bestCents = 0;
-    double bestSum = 0;
+    float bestSum = 0;
     for (int cents = -MaxCents; cents < MaxCents; ++cents) {
-        if (const double sum = sumAtSemitones(cents); sum > bestSum) {
+        if (const auto sum = static_cast<float>(sumAtSemitones(cents)); sum > bestSum) {
             bestSum = sum;
             bestCents = cents;
         }
