@@ -28,8 +28,8 @@ struct Method {
 
 // Closing a score takes the players away; a new session also ends the analyzer; the score export needs the
 // bank.
-[[maybe_unused]] constexpr unsigned ClosesScore = Lane::Workspace | Lane::Transport;
-[[maybe_unused]] constexpr unsigned OpensSession = ClosesScore | Lane::Analyzer;
+constexpr unsigned ClosesScore = Lane::Workspace | Lane::Transport;
+constexpr unsigned OpensSession = ClosesScore | Lane::Analyzer;
 constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::SynthEncoder;
 
 constexpr Method Methods[] = {
@@ -40,10 +40,17 @@ constexpr Method Methods[] = {
     {"decrypt", 1, decrypt, Lane::General},
     {"getToken", 0, getToken, Lane::General},
     {"wsReadInfo", 1, wsReadInfo, Lane::Files},
+    {"wsOpen", 3, wsOpen, OpensSession},
     {"wsOpenScore", 2, wsOpenScore, ClosesScore},
+    {"wsOpenSession", 4, wsOpenSession, OpensSession},
     {"wsClose", 0, wsClose, ClosesScore},
     {"wsGetScore", 0, wsGetScore, Lane::Workspace},
     {"wsSaveScore", 1, wsSaveScore, Lane::Workspace},
+    {"wsGetSync", 0, wsGetSync, Lane::Workspace},
+    {"wsSetSync", 1, wsSetSync, Lane::Workspace},
+    {"wsClearSync", 1, wsClearSync, Lane::Workspace},
+    {"wsSetSyncData", 1, wsSetSyncData, Lane::Workspace},
+    {"wsSetSyncPointsForAudio", 2, wsSetSyncPointsForAudio, Lane::Workspace},
     {"wsGetInfo", 0, wsGetInfo, Lane::Workspace},
     {"wsSetInfo", 1, wsSetInfo, Lane::Workspace},
     {"wsGetSettings", 0, wsGetSettings, Lane::Workspace},
@@ -54,6 +61,7 @@ constexpr Method Methods[] = {
     {"wsSetLayoutForTrack", 2, wsSetLayoutForTrack, Lane::Workspace},
     {"wsGetMixedTracks", 0, wsGetMixedTracks, Lane::Workspace},
     {"wsSetMixedTracks", 1, wsSetMixedTracks, Lane::Workspace},
+    {"wsSetMetronomeKeys", 2, wsSetMetronomeKeys, Lane::Workspace},
     {"wsGetTrackEvents", 1, wsGetTrackEvents, Lane::Workspace},
     {"wsGetChecksum", 1, wsGetChecksum, Lane::Files},
     {"auInit", 2, auInit, ChangesBank},

@@ -30,12 +30,34 @@ void logPath(const char* label, const std::string& path) {
                     << "\n";
 }
 
+// Any failure of `store` is logged with the text that it was given, and becomes one error.
+void storeSync(NodeWorker& call, const char* failure, auto store) {
+    if (!requireScore(call)) return;
+    const std::string text = call.getStringParam(0);
+    try {
+        store(utils::parseJSON(text));
+    } catch (...) {
+        logger::error << failure << text << "\n";
+        throw audio::AudioErr::SetSyncPoints;
+    }
+}
+
 } // namespace
 
 void wsReadInfo(NodeWorker& call) {
     scoreio::Score score;
     scoreio::readScoreInfo(call.getStringParam(0), score, &call);
     answerRecord(call, &score);
+}
+
+void wsOpen(NodeWorker& call) {
+    const std::string scorePath = call.getStringParam(0);
+    const std::string audioPath = call.getStringParam(1);
+    const bool startSession = call.getBoolParam(2);
+    logPath("Opening score at '", scorePath);
+    logPath("Audio at '", audioPath);
+    workspace::open(scorePath, audioPath, startSession, &call);
+    wsGetScore(call);
 }
 
 void wsOpenScore(NodeWorker& call) {
@@ -45,6 +67,23 @@ void wsOpenScore(NodeWorker& call) {
     logPath("Settings from '", workspacePath);
     workspace::openScore(importPath, workspacePath, &call);
     wsGetScore(call);
+}
+
+void wsOpenSession(NodeWorker& call) {
+    const std::string importPath = call.getStringParam(0);
+    const std::string workspacePath = call.getStringParam(1);
+    const std::string audioPath = call.getStringParam(2);
+    const bool startSession = call.getBoolParam(3);
+    logPath("Opening score at '", importPath);
+    logPath("Settings from '", workspacePath);
+    logPath("Audio at '", audioPath);
+    workspace::openSession(importPath, workspacePath, audioPath, startSession, &call);
+    wsGetScore(call);
+
+    const scoreio::Score& score = *workspace::getScore();
+    logger::verbose << "Parse ready. Read " << score.bars.size() << " bars " << score.sync.size()
+                    << " sync sets " << call.getResult().get_ref<const std::string&>().size() << " bytes."
+                    << "\n";
 }
 
 void wsClose(NodeWorker&) {
@@ -57,6 +96,35 @@ void wsGetScore(NodeWorker& call) {
 
 void wsSaveScore(NodeWorker& call) {
     workspace::saveScore(call.getStringParam(0), &call);
+}
+
+void wsGetSync(NodeWorker& call) {
+    answerRecord(call, workspace::getSyncData(), "Failed to retrieve sync data");
+}
+
+void wsSetSync(NodeWorker& call) {
+    if (requireScore(call)) workspace::setSyncData(call.getRecordParam<scoreio::SyncData>(0));
+}
+
+void wsClearSync(NodeWorker& call) {
+    if (requireScore(call)) workspace::clearSyncData(call.getStringParam(0));
+}
+
+void wsSetSyncData(NodeWorker& call) {
+    storeSync(call, "Failed to process sync data: ", [](const nlohmann::json& value) {
+        scoreio::SyncData data;
+        data.parse(value);
+        workspace::setSyncData(std::move(data));
+    });
+}
+
+void wsSetSyncPointsForAudio(NodeWorker& call) {
+    storeSync(call, "Failed to process sync points: ", [&](const nlohmann::json& value) {
+        // Null and an empty object count as an empty list.
+        std::vector<scoreio::SyncPoint> points;
+        if (!utils::readJSON(value, points) && !value.empty()) throw std::invalid_argument("Not a list");
+        workspace::setSyncPoints(std::move(points), call.getStringParam(1));
+    });
 }
 
 void wsGetInfo(NodeWorker& call) {
@@ -104,6 +172,11 @@ void wsSetMixedTracks(NodeWorker& call) {
     std::vector<scoreio::MixedTrack> tracks;
     utils::readJSON(call.getJSONParam(0), tracks);
     workspace::setMixedTracks(std::move(tracks));
+}
+
+void wsSetMetronomeKeys(NodeWorker& call) {
+    workspace::setMetronomeKeys(static_cast<int16_t>(call.getIntParam(0)),
+                                static_cast<int16_t>(call.getIntParam(1)));
 }
 
 void wsGetTrackEvents(NodeWorker& call) {

@@ -40,6 +40,24 @@ void mergeWorkspaceFile(const std::string& path, utils::Worker* worker) {
                     << "\n";
 }
 
+void selectSyncData(const std::string& audioPath) {
+    if (!audioPath.empty() && !utils::fileExists(audioPath)) throw audio::AudioErr::Read;
+    syncData = audioPath.empty() ? score->getDefaultSync() : score->getSync(utils::sha256File(audioPath));
+}
+
+void buildSync() {
+    sync = std::make_shared<audio::Sync>(*syncData);
+    logger::verbose << "Sync inited"
+                    << "\n";
+}
+
+void startSession(const std::string& audioPath) {
+    if (!audio::inited()) return;
+    audio::initSession(audioPath, score.get(), sync);
+    logger::verbose << "Audio session inited"
+                    << "\n";
+}
+
 bool hasIndex(const auto& list, int index) {
     return index >= 0 && index < std::ssize(list);
 }
@@ -48,6 +66,15 @@ bool hasIndex(const auto& list, int index) {
 
 std::unique_lock<std::mutex> lock() {
     return std::unique_lock(mutex);
+}
+
+void open(const std::string& scorePath, const std::string& audioPath, bool initSession,
+          utils::Worker* worker) {
+    importScore(scorePath, worker);
+    selectSyncData(audioPath);
+    if (!initSession) return;
+    buildSync();
+    startSession(audioPath);
 }
 
 void openScore(const std::string& importPath, const std::string& workspacePath, utils::Worker* worker) {
@@ -59,7 +86,19 @@ void openScore(const std::string& importPath, const std::string& workspacePath, 
     }
 }
 
+void openSession(const std::string& importPath, const std::string& workspacePath,
+                 const std::string& audioPath, bool initSession, utils::Worker* worker) {
+    openScore(importPath, workspacePath, worker);
+    selectSyncData(audioPath);
+    if (!audioPath.empty())
+        logger::verbose << "Audio found"
+                        << "\n";
+    buildSync();
+    if (initSession) startSession(audioPath);
+}
+
 void cleanUp() {
+    audio::removeAllPlayers();
     score.reset();
     sync.reset();
     syncData.reset();
@@ -100,6 +139,10 @@ nlohmann::json getTrackEvents(int track) {
     return map->tracks[track].toJSON();
 }
 
+void setMetronomeKeys(int16_t accentKey, int16_t beatKey) {
+    audio::setMetronomeKeys(accentKey, beatKey, score.get());
+}
+
 void setInfo(scoreio::Info info) {
     score->info = std::move(info);
 }
@@ -118,6 +161,37 @@ void setMixedTracks(std::vector<scoreio::MixedTrack> tracks) {
 
 void setLayoutForTrack(scoreio::TrackLayout layout, int track) {
     if (hasIndex(score->tracks, track)) score->tracks[track].layout = std::move(layout);
+}
+
+const scoreio::SyncData& setSyncData(scoreio::SyncData data) {
+    syncData = score->setSync(std::move(data));
+    sync = std::make_shared<audio::Sync>(*syncData);
+    try {
+        audio::setSync(sync);
+    } catch (audio::AudioErr code) {
+        // Asking for a session first would not do: another thread can close it in between.
+        if (code != audio::AudioErr::NoOutput) throw;
+    }
+    return *syncData;
+}
+
+void setSyncPoints(std::vector<scoreio::SyncPoint> points, const std::string& audioPath) {
+    scoreio::SyncData data;
+    data.checksum = utils::sha256File(audioPath);
+    data.totalTime = static_cast<float>(audio::getTotalTime(audioPath));
+    data.totalTicks = score->getTotalTicks();
+    data.resolution = score->resolution;
+    data.points = std::move(points);
+    setSyncData(std::move(data));
+}
+
+void clearSyncData(const std::string& audioPath) {
+    scoreio::SyncData cleared;
+    cleared.checksum = utils::sha256File(audioPath);
+    if (cleared.checksum.empty()) return;
+    score->clearSync(cleared);
+    // What opening the recording again would select.
+    if (syncData && syncData->checksum == cleared.checksum) syncData = score->getSync(cleared.checksum);
 }
 
 } // namespace workspace
