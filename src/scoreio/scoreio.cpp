@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "scoreio/formats/gpif/gpreader.h"
 #include "scoreio/formats/guitarpro/gp5reader.h"
 #include "scoreio/formats/guitarpro/gtpreader.h"
+#include "scoreio/formats/musicxml/mxmlreader.h"
+#include "scoreio/formats/powertab/ptbreader.h"
 #include "scoreio/formats/vld/reader.h"
 #include "scoreio/formats/vld/writer.h"
 #include "scoreio/playback/eventwriter.h"
@@ -40,7 +43,11 @@ std::unique_ptr<ReaderBase> findReader(const std::string& path) {
     const std::string head = readHead(path);
     // The version text of these files follows a byte with its length.
     if (!head.empty() && head.substr(1).starts_with("FICHIER")) return createGuitarProReader(path);
+    if (head.starts_with("BCF")) return std::make_unique<GPXReader>();
+    if (head.starts_with("PK")) return std::make_unique<GPReader>();
+    if (head.starts_with("ptab")) return std::make_unique<PTBReader>();
     if (head.starts_with("VLD")) return std::make_unique<Reader>();
+    if (head.starts_with("<?xml")) return std::make_unique<MXMLReader>();
     return nullptr;
 }
 

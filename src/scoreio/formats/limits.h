@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 #include "scoreio/errors.h"
 #include "scoreio/model/ticks.h"
@@ -37,6 +38,13 @@ inline int64_t checkedProduct(int64_t a, int64_t b) {
     int64_t product = 0;
     requireReadable(!__builtin_mul_overflow(a, b, &product));
     return product;
+}
+
+inline int64_t raiseToMultiple(int64_t resolution, int64_t divisor) {
+    if (resolution % divisor == 0) return resolution;
+    const int64_t raised = checkedProduct(resolution, divisor / std::gcd(resolution, divisor));
+    requireReadable(raised <= MaxResolution);
+    return raised;
 }
 
 } // namespace scoreio

@@ -2,20 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace scoreio {
 namespace {
 
 constexpr int GuitarTranspose = -12;
 constexpr double DefaultGraceValue = 32;
-
-int64_t raiseToMultiple(int64_t resolution, int64_t divisor) {
-    if (resolution % divisor == 0) return resolution;
-    const int64_t raised = checkedProduct(resolution, divisor / std::gcd(resolution, divisor));
-    requireReadable(raised <= MaxResolution);
-    return raised;
-}
 
 Beat makeGraceBeat(std::vector<Note> notes) {
     Beat beat;
@@ -26,12 +18,6 @@ Beat makeGraceBeat(std::vector<Note> notes) {
     }
     beat.notes = std::move(notes);
     return beat;
-}
-
-std::string trackTypeOf(const Stave& stave, bool isDrum) {
-    if (isDrum) return "drum";
-    if (stave.tuning.empty()) return "standard";
-    return stave.clefs.front().type == "bass" ? "bass" : "lead";
 }
 
 } // namespace
@@ -82,6 +68,12 @@ void ReaderBase::updateResolution(int value, int dots, int tuplet) {
     int64_t resolution = raiseToMultiple(score->resolution, int64_t{value} << std::max(dots, 0));
     if (tuplet > 0) resolution = raiseToMultiple(resolution, int64_t{value} * tuplet);
     score->resolution = resolution;
+}
+
+std::string ReaderBase::trackTypeOf(const Stave& stave, bool isDrum) {
+    if (isDrum) return "drum";
+    if (stave.tuning.empty()) return "standard";
+    return stave.clefs.front().type == "bass" ? "bass" : "lead";
 }
 
 Track& ReaderBase::addTrack(const std::string& name, std::vector<int> tuning, bool isDrum) {

@@ -73,6 +73,8 @@ public:
     static std::string getBeatCursorId(int bar, int track, int staveId, int voiceId);
 
 protected:
+    static std::string trackTypeOf(const Stave& stave, bool isDrum);
+
     Score* score = nullptr;
     ScoreReadMode mode = ScoreReadMode::Header;
     std::unique_ptr<utils::ByteArray> data;

@@ -1,0 +1,139 @@
+// GPXReader: beats with their rhythms and chords, and the pitches of their notes.
+
+#include "scoreio/formats/gpif/gpxreader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "scoreio/formats/gpif/techniques.h"
+#include "scoreio/formats/names.h"
+#include "scoreio/formats/xml.h"
+#include "utils/numbers.h"
+
+namespace scoreio {
+namespace {
+
+constexpr Named<int> durationValues[] = {{"Whole", 1},  {"Half", 2},    {"Quarter", 4},
+                                         {"Eighth", 8}, {"16th", 16},   {"32nd", 32},
+                                         {"64th", 64},  {"128th", 128}, {"256th", 256}};
+
+// A beat whose rhythm has no known note value should still be heard.
+constexpr int FallbackNoteValue = 4;
+
+constexpr int ArpeggioDownStroke = 3;
+constexpr int ArpeggioUpStroke = 4;
+constexpr int SemitonesPerOctave = 12;
+
+struct Rhythm {
+    std::optional<int> noteValue;
+    int dots = 0;
+    Tuplet tuplet;
+};
+
+Rhythm readRhythm(const pugi::xml_node& rhythm) {
+    const auto tuplet = rhythm.child("PrimaryTuplet");
+    return {lookUp(durationValues, textOf(rhythm.child("NoteValue"))),
+            intOf(rhythm.child("AugmentationDot").attribute("count")),
+            {intOf(tuplet.attribute("num")), intOf(tuplet.attribute("den"))}};
+}
+
+std::string toLowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    return text;
+}
+
+std::optional<int> articulationKey(const gpif::Element& note, const std::vector<std::optional<int>>& keys) {
+    const auto articulation = keys.empty() ? pugi::xml_node() : note.child("InstrumentArticulation");
+    const int index = articulation ? intOf(articulation) : -1;
+    return index >= 0 && index < std::ssize(keys) ? keys[index] : std::nullopt;
+}
+
+void readMarks(const gpif::Element& element, Note& note) {
+    note.acc = textOf(element.property("TransposedPitch", "Pitch/Accidental"));
+    if (const auto finger = element.child("LeftFingering")) note.lf = gpif::parseFingering(textOf(finger));
+    if (const auto finger = element.child("RightFingering")) note.rf = gpif::parseFingering(textOf(finger));
+    note.ghost = !element.child("AntiAccent").empty();
+}
+
+} // namespace
+
+void GPXReader::readResolution() {
+    for (int id = 0; std::cmp_less(id, rhythmNodes.size()); ++id) {
+        const auto rhythm = readRhythm(rhythmNodes.visit(id, budget));
+        updateResolution(rhythm.noteValue.value_or(0), rhythm.dots, rhythm.tuplet.total);
+    }
+}
+
+void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int voice) {
+    budget.spend(sizeof(Beat));
+    Beat beat;
+    const auto rhythm = readRhythm(rhythmNodes.visit(intOf(node.child("Rhythm").attribute("ref")), budget));
+    beat.noteValue = rhythm.noteValue.value_or(FallbackNoteValue);
+    beat.dots = rhythm.dots;
+    beat.tuplet = rhythm.tuplet;
+
+    if (const auto notes = node.child("Notes")) {
+        beat.type = node.child("GraceNotes") ? "grace" : "chord";
+        const auto ids = intsOf(notes);
+        beat.notes.reserve(ids.size());
+        for (const int id : ids) readNote(noteNodes.visit(id, budget), place, beat);
+        if (const auto arpeggio = node.child("Arpeggio"))
+            beat.stroke = textOf(arpeggio) == "Down" ? ArpeggioDownStroke : ArpeggioUpStroke;
+    } else {
+        beat.type = "rest";
+    }
+
+    if (const auto chord = node.child("Chord")) readChord(chord, place.track, beat);
+    beat.dynamics = toLowerCase(textOf(node.child("Dynamic")));
+    beat.words = textOf(node.child("FreeText"));
+
+    const gpif::Element element(node);
+    gpif::readBeatModifiers(element, beat);
+    gpif::readBeatEffects(element, beat);
+    addBeat(std::move(beat), place.track, place.masterBar, place.staff, voice);
+}
+
+void GPXReader::readChord(const pugi::xml_node& chord, int track, Beat& target) {
+    const auto& diagrams = trackTables[track].diagrams;
+    const auto found = diagrams.find(textOf(chord));
+    if (found == diagrams.end()) return;
+    const auto& diagram = found->second;
+    budget.spend(diagram.name.size() + diagram.frets.size() * sizeof(ChordFret));
+    target.chord = diagram;
+}
+
+void GPXReader::readNote(const pugi::xml_node& node, const StaffBar& place, Beat& target) {
+    const gpif::Element element(node);
+    const auto& tables = trackTables[place.track];
+    const int string = element.intProperty("String", "String").value_or(-1);
+    const int kitPiece = element.intProperty("Element", "Element").value_or(-1);
+    const int step = element.intProperty("Tone", "Step").value_or(-1);
+
+    Note note;
+    if (string >= 0) {
+        const double openString = score->getTuningAtString(place.track, place.staff, string);
+        note.str = string;
+        note.fret = element.intProperty("Fret", "Fret").value_or(0);
+        note.key = utils::truncateTo<int>(openString + score->getCapoAtTrack(place.track) + note.fret);
+        note.dead = !element.property("Muted").empty();
+    } else if (kitPiece >= 0) {
+        note.key =
+            drumKey(tables.drumMap, kitPiece, element.intProperty("Variation", "Variation").value_or(-1));
+    } else {
+        const double octave = element.intProperty("Octave", "Number").value_or(-1);
+        note.key = utils::truncateTo<int>(std::max(step, 0) + SemitonesPerOctave * octave);
+    }
+    // The string and fret of a Guitar Pro 7 drum note are only what the user typed.
+    note.key = articulationKey(element, tables.articulationKeys).value_or(note.key);
+    readMarks(element, note);
+    const int index = target.addNote(std::move(note));
+
+    const bool isUnpitched = string < 0 && kitPiece >= 0 && step < 0;
+    if (isUnpitched) return;
+    gpif::readNoteModifiers(element, index, target);
+    gpif::readNoteEffects(element, index, target);
+    gpif::readLinks(element, index, target);
+}
+
+} // namespace scoreio

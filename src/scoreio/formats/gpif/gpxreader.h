@@ -1,0 +1,93 @@
+#pragma once
+
+// Reads Guitar Pro 6 files, and with them GPIF, the XML score document that Guitar Pro 7 uses too.
+// Runs on the calling thread; it reports its progress to the worker and stops early when that is cancelled.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "scoreio/formats/gpif/diagrams.h"
+#include "scoreio/formats/gpif/drummaps.h"
+#include "scoreio/formats/gpif/element.h"
+#include "scoreio/formats/gpif/idmap.h"
+#include "scoreio/formats/readerbase.h"
+
+namespace scoreio {
+
+class GPXReader : public ReaderBase {
+public:
+    void read(const std::string& path, Score& target, ScoreReadMode readMode, utils::Worker* worker) override;
+    void postProcessScore() override;
+
+protected:
+    // What the two versions describe with different elements.
+    struct Instrument {
+        bool isDrum = false;
+        std::vector<Stave> staves;
+        int transpose = 0;
+        int program = 0;
+        pugi::xml_node capo;
+        pugi::xml_node diagramCollection;
+        DrumMap drumMap;
+        std::vector<std::optional<int>> articulationKeys;
+    };
+
+    // Parses the text in place and reads it into the score.
+    void readDocument(std::string& text, utils::Worker* worker);
+
+    virtual void readTrack(const pugi::xml_node& track, int index);
+    void addInstrument(const pugi::xml_node& track, int index, Instrument instrument);
+    static std::vector<int> readTuning(const pugi::xml_node& owner);
+
+private:
+    // What the beats of a track look up.
+    struct TrackTables {
+        gpif::Diagrams diagrams;
+        DrumMap drumMap;
+        std::vector<std::optional<int>> articulationKeys;
+    };
+
+    // One staff of one track in one master bar.
+    struct StaffBar {
+        int track = 0;
+        int staff = 0;
+        int masterBar = 0;
+    };
+
+    void readXML(const pugi::xml_document& document, size_t documentSize, utils::Worker* worker);
+    void readInfo();
+    void fillXMLMaps(size_t documentSize);
+    void readResolution();
+    void readLyrics(const pugi::xml_node& lyrics, int track);
+
+    void readMasterBar(const pugi::xml_node& masterBar, int index);
+    void readDirection(const std::string& name, int bar);
+    void readAutomation(const pugi::xml_node& automation);
+
+    void readStaffBars(const std::vector<pugi::xml_node>& masterBars, utils::Worker* worker);
+    void readBar(const pugi::xml_node& bar, const StaffBar& place);
+    void readClef(const pugi::xml_node& bar, const StaffBar& place);
+
+    void readBeat(const pugi::xml_node& node, const StaffBar& place, int voice);
+    void readChord(const pugi::xml_node& chord, int track, Beat& target);
+    void readNote(const pugi::xml_node& node, const StaffBar& place, Beat& target);
+
+    // The nodes point into the document, which lives only while readDocument runs.
+    pugi::xml_node root;
+    gpif::IdMap barNodes;
+    gpif::IdMap voiceNodes;
+    gpif::IdMap beatNodes;
+    gpif::IdMap rhythmNodes;
+    gpif::IdMap noteNodes;
+    std::vector<TrackTables> trackTables;
+
+    // An element may be referred to any number of times, on four levels, so a small document can describe a
+    // score without end. Whatever is visited is paid for, roughly in bytes. This is enough for some 150,000
+    // beats with their notes; a long song of a large band has a fifth of that.
+    Budget budget{uint64_t{256} << 20};
+};
+
+} // namespace scoreio

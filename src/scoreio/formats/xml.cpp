@@ -1,0 +1,84 @@
+#include "scoreio/formats/xml.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "scoreio/formats/limits.h"
+#include "utils/textutils.h"
+
+namespace scoreio {
+namespace {
+
+// The tree costs some 64 bytes for each tag or attribute, however few bytes they take in the text.
+constexpr size_t MaxMarkupCount = size_t{4} << 20;
+
+bool hasTooMuchMarkup(std::string_view text) {
+    const auto isMarkup = [](char c) { return c == '<' || c == '='; };
+    return text.size() > MaxMarkupCount &&
+           static_cast<size_t>(std::ranges::count_if(text, isMarkup)) > MaxMarkupCount;
+}
+
+// Some writers put an empty CDATA section before the text, so the first piece alone is not enough.
+std::string characterData(const pugi::xml_node& element) {
+    std::string text;
+    for (auto child = element.first_child(); child; child = child.next_sibling()) text += child.value();
+    return text;
+}
+
+} // namespace
+
+void parseXML(pugi::xml_document& document, std::string& text) {
+    const std::string_view content = text.c_str();
+    requireReadable(content.size() <= MaxDocumentSize && !hasTooMuchMarkup(content));
+    requireReadable(
+        document.load_buffer_inplace(text.data(), content.size(), pugi::parse_default, pugi::encoding_utf8));
+}
+
+std::string textOf(const pugi::xml_node& element) {
+    auto text = characterData(element);
+    return utils::isUTF8(text) ? text : utils::repairUTF8(text);
+}
+
+std::string textOf(const pugi::xml_attribute& attribute) {
+    return utils::repairUTF8(attribute.value());
+}
+
+int intOf(const pugi::xml_node& element) {
+    return utils::toInt(characterData(element));
+}
+
+int intOf(const pugi::xml_attribute& attribute) {
+    return utils::toInt(attribute.value());
+}
+
+bool isTrue(const pugi::xml_attribute& attribute) {
+    return std::string_view(attribute.value()) == "true";
+}
+
+std::vector<int> intsOf(const pugi::xml_node& element) {
+    return utils::splitInt(characterData(element), ' ');
+}
+
+std::vector<pugi::xml_node> elementsOf(const pugi::xml_node& parent) {
+    std::vector<pugi::xml_node> elements;
+    for (const auto& child : parent.children())
+        if (child.type() == pugi::node_element) elements.push_back(child);
+    return elements;
+}
+
+int readIntProperty(const pugi::xml_node& node, const char* xpath, int defaultValue) {
+    const auto match = node.select_node(xpath).node();
+    return match ? intOf(match) : defaultValue;
+}
+
+std::string readStringProperty(const pugi::xml_node& node, const char* xpath,
+                               const std::string& defaultValue) {
+    const auto match = node.select_node(xpath).node();
+    return match ? textOf(match) : defaultValue;
+}
+
+pugi::xml_node childWithId(const pugi::xml_node& node, const char* name, int id) {
+    return node.select_node((std::string(name) + "[@id=" + std::to_string(id) + "]").c_str()).node();
+}
+
+} // namespace scoreio
