@@ -12,7 +12,16 @@
 namespace scoreio {
 namespace {
 
-std::string pack(const std::string& text) {
+bool writeShrunk(const std::string& path, Score& score) try {
+    score.shrink();
+    return utils::replaceFile(path, Writer::pack(score.str()));
+} catch (...) {
+    return false;
+}
+
+} // namespace
+
+std::string Writer::pack(const std::string& text) {
     std::string file(WorkspaceMagic);
     for (uint64_t length = text.size(); file.size() < WorkspaceHeaderSize; length >>= CHAR_BIT) {
         file += static_cast<char>(length);
@@ -27,15 +36,6 @@ std::string pack(const std::string& text) {
     file.resize(WorkspaceHeaderSize + size);
     return file;
 }
-
-bool writeShrunk(const std::string& path, Score& score) try {
-    score.shrink();
-    return utils::replaceFile(path, pack(score.str()));
-} catch (...) {
-    return false;
-}
-
-} // namespace
 
 void Writer::write(const std::string& path, Score& score) {
     logger::info << "Writing score at " << path << "\n";

@@ -12,6 +12,9 @@ class Writer {
 public:
     // Leaves the score expanded. Any failure throws ScoreIOErr::Write, and leaves an earlier file as it was.
     static void write(const std::string& path, Score& score);
+
+    // The bytes of the file that holds this JSON text.
+    static std::string pack(const std::string& text);
 };
 
 } // namespace scoreio
