@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const char* bytes, size_t size) {
     if (!openAndPlay(folder.write("input", toFile({bytes, size})), score)) return 0;
 
     const std::string saved = folder.path("saved");
-    Writer::write(saved, score);
+    writeScore(saved, score);
     Score reloaded;
     readScore(saved, reloaded);
     if (reloaded.bars.size() != score.bars.size() || musicOf(reloaded) != musicOf(score)) std::abort();

@@ -42,7 +42,7 @@ TEST_F(WorkspaceFile, ReadsBackWhatWasWritten) {
     written.info.title = "Waltz";
     written.tracks[0].layout.chordsRef = 3;
     written.settings["zoom"] = 2;
-    Writer::write(dir.path("score"), written);
+    writeScore(dir.path("score"), written);
 
     Score full;
     readScore(dir.path("score"), full);
