@@ -93,6 +93,9 @@ constexpr Method Methods[] = {
     {"auInitEncoder", 4, auInitEncoder, Lane::Encoder},
     {"auEncodeNextFrame", 0, auEncodeNextFrame, Lane::Encoder},
     {"auCloseEncoder", 0, auCloseEncoder, Lane::Encoder},
+    {"auInitSynthEncoder", 4, auInitSynthEncoder, Lane::Encoder | Lane::SynthEncoder},
+    {"auEncodeNextSynthFrame", 0, auEncodeNextSynthFrame, Lane::Encoder},
+    {"auCloseSynthEncoder", 0, auCloseSynthEncoder, Lane::Encoder},
 };
 
 // No exception leaves this: a failure is logged, becomes the call's error and goes to the error callback.

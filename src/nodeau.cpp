@@ -2,9 +2,10 @@
 
 #include "audio/analyzer/tiles.h"
 #include "audio/audio.h"
-#include "scoreio/model/mixer.h"
 #include "audio/export/recordingexport.h"
+#include "audio/export/scoreexport.h"
 #include "audio/tags.h"
+#include "scoreio/model/mixer.h"
 #include "utils/textutils.h"
 
 namespace {
@@ -156,4 +157,17 @@ void auEncodeNextFrame(NodeWorker& call) {
 
 void auCloseEncoder(NodeWorker& /*call*/) {
     audio::closeEncoder();
+}
+
+void auInitSynthEncoder(NodeWorker& call) {
+    call.setNumberResult(audio::initSynthEncoder(call.getStringParam(0), call.getStringParam(1),
+                                                 call.getIntParam(2), call.getIntParam(3)));
+}
+
+void auEncodeNextSynthFrame(NodeWorker& call) {
+    call.setNumberResult(audio::encodeNextSynthFrame());
+}
+
+void auCloseSynthEncoder(NodeWorker& /*call*/) {
+    audio::closeSynthEncoder();
 }

@@ -35,3 +35,6 @@ void auGetTags(NodeWorker& call);
 void auInitEncoder(NodeWorker& call);
 void auEncodeNextFrame(NodeWorker& call);
 void auCloseEncoder(NodeWorker& call);
+void auInitSynthEncoder(NodeWorker& call);
+void auEncodeNextSynthFrame(NodeWorker& call);
+void auCloseSynthEncoder(NodeWorker& call);
