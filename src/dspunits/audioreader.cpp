@@ -3,7 +3,6 @@
 #include "utils/numbers.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace dspunits {
 
@@ -23,11 +22,9 @@ int AudioReader::readFrame() {
 
 void AudioReader::readAll(utils::Worker* worker) {
     for (int64_t done = 1; readFrame() != 0; ++done) {
-        if (!worker) continue;
-        if (worker->isCancelled()) throw std::runtime_error("cancelled");
         // A partial block at the end is not part of the total.
-        worker->setProgress(static_cast<double>(done) /
-                            static_cast<double>(std::max(done, getTotalFrames())));
+        utils::checkpoint(worker,
+                          static_cast<double>(done) / static_cast<double>(std::max(done, getTotalFrames())));
     }
     finish();
 }

@@ -1,5 +1,7 @@
 #include "utils/worker.h"
 
+#include <stdexcept>
+
 #include "utils/log.h"
 
 namespace utils {
@@ -27,6 +29,15 @@ void Worker::startTask(const std::string& name) {
     currentTask = name;
     const auto listed = tasks.find(name);
     currentWeight = listed == tasks.end() ? UnlistedWeight : listed->second;
+}
+
+void throwIfCancelled(const Worker* worker) {
+    if (worker && worker->isCancelled()) throw std::runtime_error("cancelled");
+}
+
+void checkpoint(Worker* worker, double fraction) {
+    throwIfCancelled(worker);
+    if (worker) worker->setProgress(fraction);
 }
 
 } // namespace utils

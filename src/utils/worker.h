@@ -44,4 +44,9 @@ private:
     double currentWeight = UnlistedWeight;
 };
 
+// Throws "cancelled" when there is a worker and it has been cancelled.
+void throwIfCancelled(const Worker* worker);
+// The same, and then reports the fraction done of the running task.
+void checkpoint(Worker* worker, double fraction);
+
 } // namespace utils
