@@ -36,7 +36,12 @@ std::unique_ptr<DecoderBase> Decoder::create(const std::string& path) {
 }
 
 Decoder::Decoder(const std::string& path) : demuxer(path), decoded(checkAllocation(av_frame_alloc())) {
+    channels = demuxer.getStream().codecpar->ch_layout.nb_channels;
+    sampleRate = demuxer.getStream().codecpar->sample_rate;
     openCodec();
+    if (!prepareConverter(codec->sample_fmt, channels, sampleRate)) {
+        throw std::runtime_error("Error setting file property.");
+    }
 
     // The codec drops the encoder's leading padding, so the recording starts with the first sound it gives.
     Outcome outcome = Outcome::Damage;
@@ -50,17 +55,11 @@ Decoder::Decoder(const std::string& path) : demuxer(path), decoded(checkAllocati
 
 void Decoder::openCodec() {
     const AVStream& stream = demuxer.getStream();
-    channels = stream.codecpar->ch_layout.nb_channels;
-    sampleRate = stream.codecpar->sample_rate;
-
     codec.reset(checkAllocation(avcodec_alloc_context3(nullptr)));
     codec->pkt_timebase = stream.time_base;
     if (channels < 1 || sampleRate < 1 || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
         avcodec_open2(codec.get(), avcodec_find_decoder(codec->codec_id), nullptr) < 0) {
         throw std::runtime_error("Error getting file format.");
-    }
-    if (!prepareConverter(codec->sample_fmt, channels, sampleRate)) {
-        throw std::runtime_error("Error setting file property.");
     }
 }
 
@@ -99,6 +98,8 @@ Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
         const int64_t time = std::max(wanted, extent.firstPacket);
         const bool isEarliest = time == extent.firstPacket || lead > ClockLimit;
         if (demuxer.seek(time)) {
+            // A flush leaves some state behind, and at the very start there is no preroll to replace it.
+            if (isEarliest) openCodec();
             avcodec_flush_buffers(codec.get());
             blockEnd = toClock(time);
             isCounting = false;

@@ -51,6 +51,17 @@ inline double rms(std::span<const float> signal) {
     return signal.empty() ? 0 : std::sqrt(sum / signal.size());
 }
 
+// Infinite for signals of different lengths, and where either has a NaN.
+inline double largestDifference(std::span<const float> first, std::span<const float> second) {
+    if (first.size() != second.size()) return INFINITY;
+    double largest = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const double difference = std::abs(first[i] - second[i]);
+        largest = std::isnan(difference) ? INFINITY : std::max(largest, difference);
+    }
+    return largest;
+}
+
 inline double decibels(double gain) {
     return 20 * std::log10(gain);
 }

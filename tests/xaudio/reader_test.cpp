@@ -1,0 +1,198 @@
+#include "recordings.h"
+
+#include <gmock/gmock.h>
+
+namespace xaudio {
+namespace {
+
+using namespace fixtures;
+
+constexpr int Rate = 48000;
+constexpr int Frames = 200003;
+
+// Plucked notes, whose attacks make lossy codecs change their block size.
+Signal music() {
+    std::vector channels{sine(330, Frames, 0.5, Rate), sine(1234, Frames, 0.5, Rate)};
+    for (size_t i = 0; i < Frames; ++i) {
+        channels[0][i] *= std::exp(-(i % 9001 / 2000.0f));
+        channels[1][i] *= std::exp(-(i % 14003 / 500.0f));
+    }
+    return interleave(channels);
+}
+
+std::string musicWav() {
+    return wavFile(music(), 2, Rate, WavFormat::Int16);
+}
+
+std::string failureToOpen(const std::string& path) {
+    return failureOf([&] { Reader{path}; });
+}
+
+void expectSeeksToMatch(const std::string& path, double tolerance) {
+    const Signal straight = readAll(path);
+    Reader reader(path);
+    const int64_t total = reader.getTotalSamples();
+    ASSERT_EQ(std::ssize(straight), 2 * total);
+
+    std::vector<int64_t> targets{total - 1, 0, 1, total - 700, 1500};
+    std::mt19937 random(1);
+    while (targets.size() < 60) targets.push_back(random() % total);
+    for (const int64_t target : targets) {
+        ASSERT_EQ(reader.seekToSample(target), target);
+        const auto expected =
+            std::span(straight).subspan(2 * target, 2 * std::min<int64_t>(3000, total - target));
+        ASSERT_LE(largestDifference(read(reader, 3000), expected), tolerance) << "at frame " << target;
+    }
+}
+
+struct Format {
+    const char* name;
+    const char* options;
+    double codecError;
+    // Formats with no place for the length keep the encoder's padding.
+    int leadingPadding = 0;
+    int trailingPadding = 0;
+    double seekError = 0;
+};
+
+constexpr double Lossless = 2e-5;
+constexpr double Lossy = 0.01;
+
+const Format Formats[] = {
+    {"pcm.wav", "-c:a pcm_s24le", 0},
+    {"adpcm.wav", "-c:a adpcm_ima_wav", Lossy, 0, 1017},
+    {"pcm.aiff", "", 0},
+    {"pcm.caf", "", 0},
+    {"alac.caf", "-c:a alac", 0},
+    {"alac.m4a", "-c:a alac", 0},
+    {"aac.m4a", "-aac_pns 0 -aac_coder fast", Lossy},
+    {"adts.aac", "-aac_pns 0 -aac_coder fast", Lossy, 1024, 1024},
+    {"constant.mp3", "", Lossy},
+    {"variable.mp3", "-q:a 4", Lossy},
+    {"headless.mp3", "-q:a 4 -write_xing 0", Lossy, 1105, 1152},
+    {"vorbis.ogg", "-c:a libvorbis", Lossy},
+    {"opus.ogg", "-c:a libopus", Lossy, 0, 0, 1e-4},
+    {"flac.ogg", "-c:a flac", 0},
+    {"native.flac", "", Lossless},
+    {"long_blocks.flac", "-frame_size 65535", Lossless},
+    {"no_length.flac", "-f flac - >", Lossless},
+    {"renamed.flac.bak", "-f flac", 0},
+};
+
+class EveryFormat : public testing::TestWithParam<Format> {};
+
+TEST_P(EveryFormat, DecodesTheSourceSeeksExactlyAndSurvivesACut) {
+    const Format& format = GetParam();
+    const TempDir folder;
+    const std::string path = encode(folder, musicWav(), format.name, format.options);
+
+    const Reader reader(path);
+    EXPECT_EQ(reader.getChannels(), 2);
+    EXPECT_EQ(reader.getSampleRate(), Rate);
+    ASSERT_GE(reader.getTotalSamples(), format.leadingPadding + Frames);
+    EXPECT_LE(reader.getTotalSamples(), format.leadingPadding + Frames + format.trailingPadding);
+
+    Signal error = readAll(folder.path("source.wav"));
+    const Signal decoded = readAll(path);
+    for (size_t i = 0; i < error.size(); ++i) error[i] -= decoded.at(i + 2 * format.leadingPadding);
+    EXPECT_LE(rms(error), format.codecError);
+    expectSeeksToMatch(path, format.seekError);
+
+    // What is left of a cut file plays, unless its index was at the end.
+    const std::string content = readFile(path);
+    EXPECT_THAT(failureToOpen(folder.write(format.name, content.substr(0, 30))),
+                testing::StartsWith("Error "));
+    if (failureToOpen(folder.write(format.name, content.substr(0, content.size() * 2 / 3)))
+            .starts_with("Error ")) {
+        EXPECT_THAT(format.name, testing::AnyOf(testing::EndsWith(".m4a"), testing::StrEq("alac.caf")));
+    } else {
+        EXPECT_LT(Reader(path).getTotalSamples(), Frames);
+        expectSeeksToMatch(path, format.seekError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, EveryFormat, testing::ValuesIn(Formats), [](const auto& info) {
+    std::string name = info.param.name;
+    std::ranges::replace(name, '.', '_');
+    return name;
+});
+
+TEST(Reader, KeepsTheTimeOfWhatFollowsDamage) {
+    const TempDir folder;
+    for (const char* name : {"damaged.m4a", "damaged.flac"}) {
+        const std::string path = encode(folder, musicWav(), name, "-aac_pns 0 -aac_coder fast");
+        const Signal whole = readAll(path);
+        std::string content = readFile(path);
+        folder.write(name, content.replace(content.size() / 2, 2000, 2000, 'U'));
+
+        const Signal damaged = readAll(path);
+        ASSERT_EQ(damaged.size(), whole.size()) << name;
+        EXPECT_NE(damaged, whole) << name;
+        EXPECT_EQ(largestDifference(std::span(damaged).last(50000), std::span(whole).last(50000)), 0) << name;
+    }
+}
+
+TEST(Reader, DropsThePaddingThatAnM4ATagStates) {
+    const TempDir folder;
+    const std::string tag =
+        "-movflags use_metadata_tags -metadata iTunSMPB=' 00000000 00000400 00000100 00000F00'";
+    EXPECT_EQ(Reader(encode(folder, wavFile(sine(440, 0x1000)), "tagged.m4a", tag)).getTotalSamples(), 0xF00);
+}
+
+TEST(Reader, ClampsSeeksAndCountsTheFramesAskedFor) {
+    const TempDir folder;
+    Reader reader(folder.write("ramp.wav", wavFile(Signal{0.1f, 0.2f, 0.3f})));
+    EXPECT_EQ(reader.seekToSample(100), 2);
+    EXPECT_EQ(read(reader, 10), Signal{0.3f});
+    EXPECT_EQ(reader.getSamplePos(), 12);
+    EXPECT_EQ(read(reader, 10), Signal{});
+    EXPECT_EQ(reader.seekToSample(-5), 0);
+    EXPECT_EQ(read(reader, 2), (Signal{0.1f, 0.2f}));
+    EXPECT_EQ(reader.getSamplesLeft(), 1);
+}
+
+TEST(Reader, SilencesSamplesThatAreNoSound) {
+    const TempDir folder;
+    EXPECT_EQ(readAll(folder.write("float.wav", wavFile(Signal{1.5f, NAN, -INFINITY, 1e30f}))),
+              (Signal{1.5f, 0, 0, 0}));
+}
+
+TEST(Reader, ReducesFLACSamplesToSixteenBits) {
+    const TempDir folder;
+    const std::string wav = wavFile(Signal{-1, 0x7FFFFF / 8388608.0f, 0x1FF / 8388608.0f});
+    const Signal expected{-32768 / 32767.0f, 1, 1 / 32767.0f};
+    EXPECT_EQ(readAll(encode(folder, wav, "deep.FLAC", "-sample_fmt s32")), expected);
+
+    // Bits 4 to 7 of this byte of the stream info are the low bits of the sample width less one.
+    std::string content = readFile(folder.path("deep.FLAC"));
+    content[21] = static_cast<char>((content[21] & 0x0F) | 0x30);
+    EXPECT_EQ(failureToOpen(folder.write("odd.flac", content)),
+              "Invalid bits per sample value in FLAC file.");
+}
+
+TEST(Reader, OpensNothingButTheLocalFileItself) {
+    const TempDir folder;
+    const std::string sound = encode(folder, wavFile(sine(440, 5000)), "sound.mp3");
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + sound + "\n#EXT-X-ENDLIST\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "Path not set."},
+        {folder.path("missing.mp3"), "File does not exist."},
+        {"concat:" + sound, "File does not exist."},
+        {"file:" + sound, "File does not exist."},
+        {"pipe:0", "File does not exist."},
+        {"http://127.0.0.1:1/sound.mp3", "File does not exist."},
+        {folder.write("playlist.mp3", playlist), "Error opening file."},
+        {folder.write("script.mp3", "ffconcat version 1.0\nfile sound.mp3\n"), "Error opening file."},
+        {folder.write("empty.mp3", ""), "Error opening file."},
+        {folder.write("text.wav", std::string(5000, 'x')), "Error opening file."},
+        {folder.path(), "Error opening file."},
+        {folder.path("missing.flac"), "Failed to open FLAC file."},
+        {folder.write("empty.flac", ""), "Error initializing FLAC stream decoder."},
+        {folder.write("foreign.flac", readFile(sound)), "Error initializing FLAC stream decoder."},
+    };
+    for (const auto& [path, text] : cases) EXPECT_EQ(failureToOpen(path), text) << path;
+}
+
+} // namespace
+} // namespace xaudio
