@@ -4,14 +4,19 @@
 #include "dspunits/butterfly.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace audio {
 
 namespace {
 
+using dspunits::butterfly::Complex1;
 using dspunits::butterfly::Complex2;
+using dspunits::butterfly::load;
+using dspunits::butterfly::store;
 
 constexpr int FrameSize = PitchShifter::FrameSize;
 constexpr int HalfFrame = FrameSize / 2;
@@ -31,13 +36,12 @@ Complex2 loadBins(const float* spectrum, ptrdiff_t bin) {
 }
 
 void addBins(float* spectrum, ptrdiff_t bin, Complex2 bins) {
-    using dspunits::butterfly::Complex1;
     float* mirror = spectrum + 2 * (FrameSize - bin);
     Complex1 value;
-    dspunits::butterfly::load(value, spectrum + 2 * bin);
-    dspunits::butterfly::store(value + Complex1{bins[0], bins[1]}, spectrum + 2 * bin);
-    dspunits::butterfly::load(value, mirror);
-    dspunits::butterfly::store(value + Complex1{bins[2], bins[3]}, mirror);
+    load(value, spectrum + 2 * bin);
+    store(value + Complex1{bins[0], bins[1]}, spectrum + 2 * bin);
+    load(value, mirror);
+    store(value + Complex1{bins[2], bins[3]}, mirror);
 }
 
 // Drops the oldest hop of interleaved pairs.
@@ -127,49 +131,56 @@ void PitchShifter::analyse(ChannelPair& pair) {
 }
 
 void PitchShifter::findPeaks() {
-    peaks.clear();
+    // Every bin is written down and only a peak is kept, since no processor can predict a branch on that.
+    std::array<uint16_t, HalfFrame> bins;
+    size_t count = 0;
     for (size_t bin = 1; bin <= HalfFrame - 2; ++bin) {
         const float* m = &magnitudes[bin];
-        const float below = bin > 1 ? std::max(m[-1], m[-2]) : m[-1];
-        if (m[0] > below && m[0] >= std::max(m[1], m[2])) {
-            // The top of the parabola through the three magnitudes.
-            const double offset = (double{m[1]} - m[-1]) / (2 * (2.0 * m[0] - m[-1] - m[1]));
-            if (std::isfinite(offset)) peaks.push_back(static_cast<float>(static_cast<double>(bin) + offset));
-        }
+        const bool topsLower = m[0] > std::max(m[-1], bin > 1 ? m[-2] : 0);
+        const bool topsHigher = m[0] >= std::max(m[1], m[2]);
+        bins[count] = static_cast<uint16_t>(bin);
+        count += static_cast<size_t>(topsLower & topsHigher);
+    }
+
+    // The true peak is at the top of the parabola through three magnitudes.
+    peaks.clear();
+    for (const size_t bin : std::span(bins).first(count)) {
+        const float* m = &magnitudes[bin];
+        const double offset = (double{m[1]} - m[-1]) / (2 * (2.0 * m[0] - m[-1] - m[1]));
+        if (std::isfinite(offset)) peaks.push_back(static_cast<float>(bin + offset));
     }
 }
 
+// A region reaches halfway to the neighbouring peaks.
 void PitchShifter::planRegions(float ratio) {
     // Higher bins would leave the spectrum.
     const int limit = ratio > 1 ? static_cast<int>(HalfFrame / ratio) : HalfFrame;
 
     regions.clear();
-    for (int begin = 0, i = 0; i < std::ssize(peaks) && begin < limit; ++i) {
-        const float peak = peaks[i];
-        const int end = std::min(
-            limit, i + 1 < std::ssize(peaks) ? static_cast<int>((peak + peaks[i + 1]) / 2) : HalfFrame);
-        const double shift = peak * (ratio - 1.0);
-        const double wholeShift = std::floor(shift);
-        const auto fraction = static_cast<float>(shift - wholeShift);
+    int begin = 0;
+    for (size_t i = 0; i < peaks.size() && begin < limit; ++i) {
+        const bool isLast = i + 1 == peaks.size();
+        const int end = isLast ? limit : std::min(limit, static_cast<int>((peaks[i] + peaks[i + 1]) / 2));
+        const double shift = peaks[i] * (ratio - 1.0);
+        const float phase = phases[static_cast<size_t>(peaks[i])];
+        regions.emplace_back(begin, end, shift, phase);
 
         // Each bin of shift adds a quarter of a turn from one frame to the next.
-        const float phase = phases[static_cast<size_t>(peak)];
-        const double nextPhase = phase + shift / Oversampling;
+        const double turns = phase + shift / Oversampling;
         std::fill(phases.begin() + begin, phases.begin() + end,
-                  static_cast<float>(nextPhase - std::floor(nextPhase)));
-
-        const int whole = static_cast<int>(wholeShift);
-        const float angle =
-            2 * std::numbers::pi_v<float> * (phase + static_cast<float>(whole % Oversampling) / Oversampling);
-        const float re = SynthesisGain * std::cos(angle);
-        const float im = SynthesisGain * std::sin(angle);
-        regions.push_back({.begin = std::max(begin, 1 - whole),
-                           .end = std::min(end, FrameSize - 1 - whole),
-                           .shift = whole,
-                           .lowerGain = {(1 - fraction) * re, (1 - fraction) * im},
-                           .upperGain = {fraction * -im, fraction * re}});
+                  static_cast<float>(turns - std::floor(turns)));
         begin = end;
     }
+}
+
+PitchShifter::Region::Region(int firstBin, int endBin, double exactShift, float phase)
+    : shift(static_cast<int>(std::floor(exactShift))), begin(std::max(firstBin, 1 - shift)),
+      end(std::min(endBin, FrameSize - 1 - shift)) {
+    const float turns = phase + static_cast<float>(shift % Oversampling) / Oversampling;
+    const std::complex gain = std::polar(SynthesisGain, 2 * std::numbers::pi_v<float> * turns);
+    const auto fraction = static_cast<float>(exactShift - shift);
+    lowerGain = (1 - fraction) * gain;
+    upperGain = fraction * std::complex(-gain.imag(), gain.real());
 }
 
 // Mirror images get the conjugate gains, which keeps each channel of the pair real and apart from the other.
@@ -182,8 +193,8 @@ void PitchShifter::synthesise(ChannelPair& pair) {
             const Complex2 bins = loadBins(pair.spectrum.data(), bin);
             const Complex2 turned = __builtin_shufflevector(bins, bins, 1, 0, 3, 2) * Complex2{-1, 1, 1, -1};
             addBins(synthesis.data(), bin + region.shift,
-                    carried + bins * region.lowerGain[0] + turned * region.lowerGain[1]);
-            carried = bins * region.upperGain[0] + turned * region.upperGain[1];
+                    carried + bins * region.lowerGain.real() + turned * region.lowerGain.imag());
+            carried = bins * region.upperGain.real() + turned * region.upperGain.imag();
         }
         if (region.begin < region.end) addBins(synthesis.data(), region.end + region.shift, carried);
     }

@@ -3,6 +3,7 @@
 // Shifts pitch by moving each spectral peak together with the bins around it, so that partials stay coherent.
 // Only the constructor allocates.
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,11 +33,13 @@ private:
     // The bins around a peak. They move by a whole number of bins and by one more, with a complex gain for
     // each.
     struct Region {
+        Region(int firstBin, int endBin, double exactShift, float phase);
+
+        int shift;
         int begin;
         int end;
-        int shift;
-        float lowerGain[2];
-        float upperGain[2];
+        std::complex<float> lowerGain;
+        std::complex<float> upperGain;
     };
 
     void exchange(size_t frames, const float* input, float* output);

@@ -132,8 +132,10 @@ template <int Factor, class Vector>
     }
 }
 
+// If this is a call, g++ returns from the AVX code without clearing the upper halves of the registers, and
+// all SSE code after it runs several times slower.
 template <int Factor>
-void copyFromGrid(const float* grid, float* data, int columns, int sign) {
+[[gnu::always_inline]] inline void copyFromGrid(const float* grid, float* data, int columns, int sign) {
     const Axis<Factor> axis(columns, 1, sign);
     for (int column = 0; column < columns; ++column, data += 2) {
         const int* outputs = axis.outputsOf(column);
