@@ -49,6 +49,8 @@ constexpr Method Methods[] = {
     {"wsGetSync", 0, wsGetSync, Lane::Workspace},
     {"wsSetSync", 1, wsSetSync, Lane::Workspace},
     {"wsClearSync", 1, wsClearSync, Lane::Workspace},
+    {"wsAutoSync", 1, wsAutoSync, Lane::Workspace},
+    {"wsCancelAutoSync", 0, wsCancelAutoSync, Lane::AtOnce},
     {"wsSetSyncData", 1, wsSetSyncData, Lane::Workspace},
     {"wsSetSyncPointsForAudio", 2, wsSetSyncPointsForAudio, Lane::Workspace},
     {"wsGetInfo", 0, wsGetInfo, Lane::Workspace},

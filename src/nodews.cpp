@@ -110,6 +110,15 @@ void wsClearSync(NodeWorker& call) {
     if (requireScore(call)) workspace::clearSyncData(call.getStringParam(0));
 }
 
+void wsAutoSync(NodeWorker& call) {
+    call.setStringResult(workspace::autoSync(call.getStringParam(0), &call).str());
+}
+
+void wsCancelAutoSync(NodeWorker&) {
+    // The lanes also know a run that has been asked for and has not begun yet.
+    if (!cancelInLanes("wsAutoSync")) workspace::cancelAutoSync();
+}
+
 void wsSetSyncData(NodeWorker& call) {
     storeSync(call, "Failed to process sync data: ", [](const nlohmann::json& value) {
         scoreio::SyncData data;

@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "audio/errors.h"
 #include "audio/sync.h"
+#include "autosync/autosync.h"
 #include "scoreio/errors.h"
 #include "scoreio/scoreio.h"
 #include "utils/checksum.h"
@@ -192,6 +193,23 @@ void clearSyncData(const std::string& audioPath) {
     score->clearSync(cleared);
     // What opening the recording again would select.
     if (syncData && syncData->checksum == cleared.checksum) syncData = score->getSync(cleared.checksum);
+}
+
+scoreio::SyncData autoSync(const std::string& audioPath, utils::Worker* worker) {
+    if (!score || audioPath.empty()) throw audio::AudioErr::SyncFailed;
+    scoreio::SyncData found;
+    try {
+        autosync::match(*score, audioPath, found, worker);
+    } catch (audio::AudioErr) {
+        found.points.clear();
+    }
+    if (worker && worker->isCancelled()) found.points.clear();
+    if (!found.points.empty()) setSyncData(found);
+    return found;
+}
+
+void cancelAutoSync() {
+    autosync::cancel();
 }
 
 } // namespace workspace

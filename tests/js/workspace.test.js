@@ -30,6 +30,7 @@ test('without a score, calls say so and change nothing', async () => {
     assert.deepEqual(await callAsync(...call), { error: 'Workspace is empty', result: null }, call[0]);
   }
   assert.equal(await errorOf('wsGetSync'), 'Failed to retrieve sync data');
+  assert.equal(await errorOf('wsAutoSync', recordings[0]), 'AudioErrSyncFailed');
   assert.equal(await resultOf('wsGetTrackEvents', 0), '{}');
   await resultOf('wsSetMetronomeKeys', 76, 77);
   await resultOf('wsSaveScore', missing);
