@@ -23,8 +23,10 @@ SoundBankSample::SoundBankSample(scoreio::Event event, double startTime, double 
 }
 
 void SoundBankSample::seek(int64_t position) {
-    voice.seek(position - startSample);
-    if (partner) partner->seek(position - startSample);
+    // A drum struck again at every seek and wrap would be a beat that is not in the score.
+    const bool ringsOn = isStereo();
+    voice.seek(position - startSample, ringsOn);
+    if (partner) partner->seek(position - startSample, ringsOn);
 }
 
 void SoundBankSample::processSamples(std::span<float> left, std::span<float> right) {

@@ -103,17 +103,22 @@ void Voice::addVibrato(int outputRate) {
     initStepEnv(std::move(swinging));
 }
 
-void Voice::seek(int64_t position) {
+void Voice::seek(int64_t position, bool ringsOn) {
     if (!checkInited()) return;
     playPos = position;
     finished = position >= length;
 
-    // Only the segments that are over count, so a plain note is heard from its attack again.
+    // With only the segments that are over, a plain note is heard from its attack again.
     const auto& points = stepEnv.getPoints();
     double distance = 0;
     for (size_t i = 1; i < points.size() && position > points[i].pos; ++i) {
         const auto frames = static_cast<double>(points[i].pos - points[i - 1].pos);
         distance += frames * (points[i - 1].value + points[i].value) / 2;
+    }
+    if (ringsOn && position > 0) {
+        const auto step = stepEnv.rampAt(position);
+        const auto [start, startStep] = points[step.segment];
+        distance += static_cast<double>(position - start) * (startStep + step.value) / 2;
     }
     reader.seek(distance);
 }

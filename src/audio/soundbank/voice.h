@@ -35,7 +35,8 @@ public:
     bool isFinished() const { return finished; }
 
     // A negative position makes the voice wait that long before it starts.
-    void seek(int64_t position);
+    // Unless it rings on, the sample is read from where the present stretch of the pitch curve began.
+    void seek(int64_t position, bool ringsOn = false);
     // Adds the next `out.size()` frames to `out`, and to `twin` unless that is empty.
     void addTo(std::span<float> out, std::span<float> twin = {});
 

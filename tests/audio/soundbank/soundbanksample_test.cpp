@@ -212,12 +212,16 @@ TEST(Note, SoundsTheSameInBlocksOfAnySize) {
     }
 }
 
-TEST(Note, RestartsItsSampleAtASeekAndIsSilentOnceOver) {
+TEST(Note, RestartsItsSampleAtASeekUnlessItIsADrumAndIsSilentOnceOver) {
     const auto bank = sineBank();
+    const auto tone = play(bank, note(event(69)), 1025).left;
+    EXPECT_EQ(tone[0], 0);
+    EXPECT_GT(tone[25], 0.4);
+
     auto click = note(event(40, 127, 128));
-    const auto entered = play(bank, click, 1000).left;
+    const auto entered = play(bank, click, 300).left;
     EXPECT_NEAR(centibels(entered[0]), 2, 0.01);
-    EXPECT_EQ(entered[440], 0);
+    EXPECT_EQ(entered[140], 0);
 
     bank.initSample(click);
     for (const int64_t position : {Rate, 10 * Rate}) {
