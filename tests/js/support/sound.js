@@ -37,9 +37,12 @@ function wavFile(channels, rate = 44100) {
 // Splits interleaved 32-bit floats into signals.
 function splitChannels(bytes, count = 2) {
   const length = Math.floor(bytes.length / 4 / count);
-  return Array.from({ length: count }, (_, channel) =>
-    Float32Array.from({ length }, (_, i) => bytes.readFloatLE(4 * (i * count + channel))),
-  );
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  return Array.from({ length: count }, (_, channel) => {
+    const signal = new Float32Array(length);
+    for (let i = 0; i < length; i++) signal[i] = view.getFloat32(4 * (i * count + channel), true);
+    return signal;
+  });
 }
 
 function ffmpeg(...args) {
