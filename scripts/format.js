@@ -11,5 +11,6 @@ run('clang-format-14', [...(check ? ['--dry-run', '-Werror'] : ['-i']), ...files
 run('node_modules/.bin/prettier', [
   check ? '--check' : '--write',
   '--log-level=warn',
-  ...filesIn(folders, /\.[jt]s$/),
+  'vld.d.ts',
+  ...filesIn(folders, /\.js$/),
 ]);

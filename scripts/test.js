@@ -1,6 +1,7 @@
 'use strict';
 // node scripts/test.js [release|asan|tsan] [filter]
 // The filter picks test programs ("scoreio") and JavaScript test files ("js/playback") by a part of their name.
+// The long runs of tests/endurance take place only when it names them.
 const path = require('node:path');
 const { root, fail, run, outputOf, filesIn } = require('./common');
 const { takeFlavour, build } = require('./build');
@@ -21,7 +22,8 @@ function nodeEnvironment(flavour) {
 function test(flavour, filter) {
   const layers = new Set(filesIn(['tests'], /_test\.cpp$/).map((file) => file.split(path.sep)[1]));
   const programs = [...layers].map((layer) => `${layer}_tests`).filter((name) => name.includes(filter));
-  const scripts = filesIn(['tests/js'], /\.test\.js$/).filter((name) => name.includes(filter));
+  const folders = filter.includes('endurance') ? ['tests/endurance'] : ['tests/js'];
+  const scripts = filesIn(folders, /\.test\.js$/).filter((name) => name.includes(filter));
   if (programs.length + scripts.length === 0) fail(`No test matches "${filter}".`);
 
   const folder = build(flavour, [...(scripts.length > 0 ? ['vld'] : []), ...programs], ['test', 'sound']);

@@ -1,0 +1,121 @@
+'use strict';
+// What a front end does: open a score, find its sync with a recording, save that, and play the two together.
+//
+//     npm start -- [<score> <recording>]
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const vld = require('..');
+const { writePiece } = require('./piece');
+
+const SoundFont = '/usr/share/sounds/sf2/TimGM6mb.sf2';
+const NoSound = ['AudioErrOutputInit', 'AudioErrOutputDevice'];
+
+// Everything is written to a new folder, so that no file of the user's is ever replaced.
+let folder = '';
+const outputFile = (/** @type {string} */ name) =>
+  path.join((folder ||= fs.mkdtempSync(path.join(os.tmpdir(), 'velunda-'))), name);
+
+/** @param {string} message @returns {never} */
+function fail(message) {
+  console.error(message);
+  process.exit(1);
+}
+
+/** Rewrites the last line of a terminal. @param {string} text */
+function status(text) {
+  if (process.stdout.isTTY) process.stdout.write(`\r\x1b[K${text}`);
+}
+
+/** @param {string} text */
+function say(text) {
+  status('');
+  console.log(text);
+}
+
+/**
+ * Makes an "Async" call and resolves to its answer.
+ * @template Result
+ * @param {(done: import('..').Completion<Result>) => void} call
+ * @returns {Promise<{ error: string | null, result: Result | null }>}
+ */
+function answerOf(call) {
+  return new Promise((resolve) => call((error, result) => resolve({ error, result })));
+}
+
+/** @param {string} score @param {string} mp3 */
+function exportScore(score, mp3) {
+  const total = vld.auInitSynthEncoder(score, mp3, 0, 0) ?? fail(`Could not export ${score}.`);
+  for (let done = 0; done < total;) {
+    done += vld.auEncodeNextSynthFrame() || fail(`Could not write ${mp3}.`);
+    status(`Exporting ${Math.round((100 * done) / total)} %`);
+  }
+  vld.auCloseSynthEncoder();
+  return mp3;
+}
+
+/** @param {string} recording */
+async function synchronise(recording) {
+  const showProgress = (/** @type {number} */ progress) => status(`Syncing ${Math.round(100 * progress)} %`);
+  const { error, result } = await answerOf((done) => vld.wsAutoSyncAsync(recording, done, showProgress));
+  /** @type {import('..').SyncData} */
+  const { totalTime, points } = JSON.parse(result ?? fail(`The sync failed (${error}).`));
+  if (totalTime === 0) fail(`${recording} is not a recording that can be read.`);
+  say(
+    points.length > 0
+      ? `Found ${points.length} sync points.`
+      : 'Found no sync; the score keeps its own tempo.',
+  );
+}
+
+async function play() {
+  say('Playing score and recording together; Ctrl+C stops.');
+  // A registered callback does not keep the process alive.
+  const keepAlive = setInterval(() => {}, 1000);
+  await new Promise((resolve) => {
+    vld.auSetPlaybackTimeCallback((time, { isPlaying }) =>
+      isPlaying ? status(`${Math.max(0, time).toFixed(1)} s`) : resolve(null),
+    );
+    vld.auMix(vld.wsGetMixer() ?? '{}');
+    vld.auPlay();
+  });
+  clearInterval(keepAlive);
+  say('Done.');
+}
+
+/** @param {string[]} files */
+async function main(files) {
+  if (files.length !== 0 && files.length !== 2) fail('Usage: npm start -- [<score> <recording>]');
+  for (const file of files) if (!fs.existsSync(file)) fail(`There is no file ${file}.`);
+
+  const started = await answerOf((done) => vld.auInitAsync(SoundFont, '', done));
+  if (started.error && !NoSound.includes(started.error)) fail(`Could not load ${SoundFont}.`);
+
+  const score = files[0] ?? writePiece(outputFile('piece.vld'), 104);
+  const recording =
+    files[1] ?? exportScore(writePiece(outputFile('slower.vld'), 96), outputFile('slower.mp3'));
+
+  const opened = await answerOf((done) => vld.wsOpenScoreAsync(score, '', done));
+  /** @type {import('..').Score} */
+  const { info, tracks, bars } = JSON.parse(
+    opened.result ?? fail(`${score} is not a score that can be read (${opened.error}).`),
+  );
+  say(`Opened "${info.title ?? path.basename(score)}": ${tracks.length} tracks, ${bars.length} bars.`);
+
+  await synchronise(recording);
+
+  const workspace = outputFile('workspace.vld');
+  const saved = await answerOf((done) => vld.wsSaveScoreAsync(workspace, done));
+  say(saved.error ? fail(`Could not write ${workspace}.`) : `Saved ${workspace}.`);
+
+  const { error } = started.error
+    ? started
+    : await answerOf((done) => vld.wsOpenSessionAsync(score, workspace, recording, true, done));
+  if (!error) await play();
+  else if (NoSound.includes(error))
+    say(`No sound device; wrote the score as ${exportScore(score, outputFile('score.mp3'))}.`);
+  else fail(`Could not start playing (${error}).`);
+  vld.auClose();
+}
+
+main(process.argv.slice(2));
