@@ -153,7 +153,9 @@ size_t Voice::render(std::span<float> block) {
     const auto wanted =
         static_cast<size_t>(std::min({std::ssize(block), step.frames, volume.frames, length - playPos}));
 
-    block = block.first(reader.read(block.first(wanted), step.value, step.slope));
+    // A later segment begins on the frame after its point, and does so with that point's own step.
+    const double firstStep = step.segment == 0 ? step.value : step.value - step.slope;
+    block = block.first(reader.read(block.first(wanted), firstStep, step.slope));
     block = block.first(applyVolume(block, volume));
     applyEndFade(block);
 
