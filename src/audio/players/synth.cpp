@@ -145,6 +145,7 @@ SynthTrack Synth::makeTrack(const std::vector<scoreio::Event>& events, const Syn
     std::ranges::stable_sort(timed, {}, &TimedEvent::start);
 
     SynthTrack track(*bank, getSampleRate());
+    track.reserve(timed.size());
     for (const auto& [event, start, duration] : timed) {
         track.addSample({*event, start, duration, /*speed=*/1, /*pitch=*/0, /*cents=*/0, getSampleRate()});
     }

@@ -17,6 +17,7 @@ public:
     // The bank must outlive the track.
     SynthTrack(const SoundBank& bank, int sampleRate);
 
+    void reserve(size_t notes) { samples.reserve(notes); }
     // Notes are kept in the order of their starts.
     void addSample(SoundBankSample note);
     void setSampleAt(size_t index, SoundBankSample note);
