@@ -23,6 +23,10 @@ constexpr int64_t PrerollFrames = 16384;
 // No packet of these formats is longer, and no encoder pads more.
 constexpr int64_t LongestPacket = 16384;
 
+// A shorter jump in time is a muxer's rounding, and a longer one is more than a few pages could hold.
+constexpr int64_t ShortestGap = 4096;
+constexpr int64_t LongestGap = 1 << 20;
+
 // Keeps sums of clock values from overflowing, whatever times a file states.
 constexpr int64_t ClockLimit = int64_t{1} << 48;
 
@@ -79,7 +83,13 @@ int64_t Decoder::countFrames() {
 }
 
 bool Decoder::decodeBlock() {
-    return decodeNext() != Outcome::End;
+    const int64_t expected = blockEnd;
+    if (decodeNext() == Outcome::End) return false;
+
+    // Packets that are missing altogether, as with a damaged Ogg page, leave silence too.
+    const int64_t gap = blockStart - expected;
+    if (gap >= ShortestGap && gap <= LongestGap) block.insert(block.begin(), gap * channels, 0.0f);
+    return true;
 }
 
 void Decoder::moveTo(int64_t frame) {
@@ -95,7 +105,7 @@ void Decoder::moveTo(int64_t frame) {
 Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
     for (int64_t lead = PrerollFrames;; lead *= 2) {
         const int64_t wanted = av_rescale_q(clock - lead, {1, sampleRate}, demuxer.getStream().time_base);
-        const int64_t time = std::max(wanted, extent.firstPacket);
+        const int64_t time = std::max(std::min(wanted, extent.lastPacket), extent.firstPacket);
         const bool isEarliest = time == extent.firstPacket || lead > ClockLimit;
         if (demuxer.seek(time)) {
             // A flush leaves some state behind, and at the very start there is no preroll to replace it.

@@ -22,6 +22,7 @@ namespace xaudio {
 namespace {
 
 constexpr int BufferSize = 32768;
+constexpr int64_t LongestVorbisPage = 255 * 4096;
 constexpr const char* SafeOptions =
     "format_whitelist=mp3,mov,aac,wav,w64,aiff,caf,ogg,flac:protocol_whitelist=none";
 
@@ -121,13 +122,28 @@ const AVPacket* Demuxer::readPacket() {
         if (av_read_frame(format.get(), packet.get()) < 0) return nullptr;
     } while (packet->stream_index != stream->index || packet->size == 0);
 
-    if (!firstTime && packet->pts != AV_NOPTS_VALUE) {
-        firstTime = packet->pts;
-        firstOffset = packet->pos;
-    }
-    if (framesPerBlock > 0)
-        packet->pts = (packet->pos - firstOffset) / stream->codecpar->block_align * framesPerBlock;
+    if (!firstTime && packet->pts != AV_NOPTS_VALUE) noteFirstPacket();
+    mendTiming();
     return packet.get();
+}
+
+void Demuxer::noteFirstPacket() {
+    firstTime = packet->pts;
+    firstOffset = packet->pos;
+
+    // The first Vorbis packet makes no sound, so FFmpeg times it before 0, unless its page is also the last.
+    isSinglePage = isFormat("ogg") && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS && packet->pts == 0 &&
+                   stream->duration > 0 && stream->duration <= LongestVorbisPage;
+}
+
+void Demuxer::mendTiming() {
+    if (framesPerBlock > 0) {
+        packet->pts = (packet->pos - firstOffset) / stream->codecpar->block_align * framesPerBlock;
+    } else if (isSinglePage) {
+        // The times and the trimming are off, and it takes no time to decode one page from its start.
+        packet->pts = AV_NOPTS_VALUE;
+        av_packet_free_side_data(packet.get());
+    }
 }
 
 bool Demuxer::seek(int64_t time) {
@@ -147,6 +163,7 @@ bool Demuxer::seek(int64_t time) {
 Demuxer::Extent Demuxer::measure() {
     Extent extent;
     extent.firstPacket = extent.lastPacket = firstTime.value_or(0);
+    seek(extent.firstPacket);
     std::optional<int64_t> end;
     while (readPacket()) {
         if (packet->pts == AV_NOPTS_VALUE) continue;
@@ -155,6 +172,7 @@ Demuxer::Extent Demuxer::measure() {
             packet->duration > 0 ? std::optional(av_sat_add64(packet->pts, packet->duration)) : std::nullopt;
     }
     if (end && isFormat("mov")) extent.statedEnd = refineEnd(extent.firstPacket, *end);
+    if (isSinglePage) extent.statedEnd = stream->duration;
     return extent;
 }
 

@@ -22,7 +22,7 @@ public:
 
         int64_t lastPacket = 0;
 
-        // Only MP4 states where in its last packet the sound ends.
+        // Where the sound ends, if the codec cannot be left to drop the padding after it.
         std::optional<int64_t> statedEnd;
     };
 
@@ -36,7 +36,7 @@ public:
     // Goes to a packet near the time, though not always before it.
     bool seek(int64_t time);
 
-    // Reads on to the end of the file, since headers only guess the length of MP3 and AAC and know nothing
+    // Reads through the whole file, since headers only guess the length of MP3 and AAC and know nothing
     // of a cut. This also builds the index that makes seeking exact.
     Extent measure();
 
@@ -47,6 +47,8 @@ private:
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
     void prepareBlockTiming();
+    void noteFirstPacket();
+    void mendTiming();
     int64_t refineEnd(int64_t firstPacket, int64_t end);
 
     utils::File file;
@@ -60,6 +62,7 @@ private:
     // Of the first packet.
     std::optional<int64_t> firstTime;
     int64_t firstOffset = 0;
+    bool isSinglePage = false;
 
     // Of the blocks of an ADPCM file, and 0 for any other file.
     int framesPerBlock = 0;

@@ -34,7 +34,7 @@ void expectSeeksToMatch(const std::string& path, double tolerance) {
     const int64_t total = reader.getTotalSamples();
     ASSERT_EQ(std::ssize(straight), 2 * total);
 
-    std::vector<int64_t> targets{total - 1, 0, 1, total - 700, 1500};
+    std::vector<int64_t> targets{total - 1, 0, 1, total - total / 300, total / 100};
     std::mt19937 random(1);
     while (targets.size() < 60) targets.push_back(random() % total);
     for (const int64_t target : targets) {
@@ -119,16 +119,27 @@ INSTANTIATE_TEST_SUITE_P(Reader, EveryFormat, testing::ValuesIn(Formats), [](con
 
 TEST(Reader, KeepsTheTimeOfWhatFollowsDamage) {
     const TempDir folder;
-    for (const char* name : {"damaged.m4a", "damaged.flac"}) {
+    for (const char* name : {"damaged.m4a", "damaged.flac", "damaged.ogg"}) {
         const std::string path = encode(folder, musicWav(), name, "-aac_pns 0 -aac_coder fast");
         const Signal whole = readAll(path);
         std::string content = readFile(path);
-        folder.write(name, content.replace(content.size() / 2, 2000, 2000, 'U'));
+        folder.write(name, content.replace(content.size() / 3, 2000, 2000, 'U'));
 
         const Signal damaged = readAll(path);
         ASSERT_EQ(damaged.size(), whole.size()) << name;
         EXPECT_NE(damaged, whole) << name;
         EXPECT_EQ(largestDifference(std::span(damaged).last(50000), std::span(whole).last(50000)), 0) << name;
+    }
+}
+
+TEST(Reader, KnowsTheLengthOfARecordingOfOnePacketOrPage) {
+    const TempDir folder;
+    for (const auto& [name, frames] :
+         {std::pair{"short.m4a", 441}, {"short.mp3", 441}, {"short.ogg", 30001}}) {
+        const Signal source = interleave({sine(440, frames), sine(550, frames)});
+        const std::string path = encode(folder, wavFile(source, 2), name, "-aac_pns 0");
+        EXPECT_LT(largestDifference(readAll(path), source), 0.4) << name;
+        expectSeeksToMatch(path, 0);
     }
 }
 
