@@ -1,5 +1,8 @@
 'use strict';
-const { vld, tempFile } = require('../tests/js/support/engine');
+const { setTimeout: sleep } = require('node:timers/promises');
+const { bankBytes } = require('../tests/js/support/bank');
+const { vld, tempFile, resultOf } = require('../tests/js/support/engine');
+const { writeSong } = require('../tests/js/support/gpsong');
 const { ffmpeg } = require('../tests/js/support/sound');
 const { seconds, commandSeconds, report } = require('./support/bench');
 
@@ -34,3 +37,29 @@ const decoding = commandSeconds('ffmpeg', ['-threads', '1', '-i', file, '-f', 'n
 report('Tiles of a five-minute MP3: time over decoding', drawing / decoding, 'x', { atMost: 12 });
 report('Tiles of a five-minute MP3: speed over real time', 300 / drawing, 'x');
 report('Tiles of a five-minute MP3: memory added', memoryAdded / 1e6, 'MB', { atMost: 50 });
+
+// The times of the transport calls that are made while a tile is being drawn.
+async function transportTimesWhileDrawing() {
+  process.env.SDL_AUDIODRIVER = 'dummy';
+  vld.auInit(tempFile('bank.sf2', bankBytes()), '');
+  vld.wsOpen(
+    writeSong(tempFile('song.gp5'), { tracks: [{ bars: [[{ value: 1, keys: [69] }]] }] }),
+    file,
+    true,
+  );
+  vld.auInitAnalyzer(file, 7, 1, 1, 1e6, 10);
+
+  let isDrawing = true;
+  resultOf('auProcessNextTile', tempFile('flux.svg'), tempFile('roll.svg')).then(() => (isDrawing = false));
+  const times = [];
+  while (isDrawing) {
+    for (const call of [vld.auPlay, vld.auGetPlaybackTime, vld.auPause]) times.push(seconds(call, 1));
+    await sleep(10);
+  }
+  vld.auClose();
+  return times;
+}
+
+transportTimesWhileDrawing().then((times) =>
+  report('Transport calls while a tile is drawn: slowest', 1000 * Math.max(...times), 'ms', { atMost: 50 }),
+);

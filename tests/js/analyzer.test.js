@@ -1,9 +1,13 @@
 'use strict';
 const assert = require('node:assert/strict');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const { test } = require('node:test');
+const { setTimeout: sleep } = require('node:timers/promises');
 const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
+const { openSong } = require('./support/session');
 const { wavFile } = require('./support/sound');
+const { closeEngine } = require('./support/speaker');
 
 const fluxPath = tempFile('flux.svg');
 const rollPath = tempFile('roll.svg');
@@ -166,4 +170,32 @@ test('a colour cannot add markup', () => {
   const [{ fill, stroke }] = parseSvg(read(fluxPath)).children;
   assert.deepEqual([fill, stroke], [escaped, escaped]);
   assert.doesNotMatch(read(rollPath), /red|blue/);
+});
+
+test('a tile under way holds up neither the transport nor the end of the session', async (t) => {
+  // The tile sticks at this pipe until it is read, which the rescuer does only if a call hangs.
+  const pipe = tempFile('pipe.svg');
+  execFileSync('mkfifo', [pipe]);
+  const rescuer = spawn(process.execPath, [
+    '-e',
+    'setTimeout(fs.readFileSync, 30000, process.argv[1])',
+    pipe,
+  ]);
+  t.after(() => rescuer.kill());
+
+  openSong();
+  vld.auInitAnalyzer(recording, 7, 1, 1, 100, 10);
+  const roll = tempFile('first.svg');
+  const tile = resultOf('auProcessNextTile', pipe, roll);
+  while (!fs.existsSync(roll)) await sleep(5);
+
+  await resultOf('auPlay', false);
+  await resultOf('auSeek', 1);
+  vld.auPause();
+  closeEngine();
+  assert.ok(!fs.existsSync(`${pipe}.json`), 'a call waited for the tile');
+
+  assert.equal(parseSvg(read(pipe)).width, 100);
+  assert.equal(await tile, 100);
+  assert.equal(vld.auProcessNextTile('', ''), -1);
 });

@@ -58,9 +58,9 @@ void NormalizerUnit::keepAboveMean(double mean) {
 }
 
 void NormalizerUnit::stretchToRange() {
-    const auto [min, max] = std::ranges::minmax(output);
-    const double norm = std::max<double>(threshold, double{max} - min);
-    for (float& value : output) value = scale * shareOf(double{value} - min, norm);
+    const double min = std::ranges::min(output);
+    const double norm = std::max<double>(threshold, std::ranges::max(output) - min);
+    for (float& value : output) value = scale * shareOf(value - min, norm);
 }
 
 } // namespace dspunits

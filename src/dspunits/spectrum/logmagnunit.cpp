@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace dspunits {
 namespace {
@@ -61,7 +62,9 @@ void LogMagnUnit::receive(Frame spectrum) {
 
     for (const size_t bin : usedBins) power[bin] = powerAt(spectrum, bin);
     if (params.logScale) {
-        for (const size_t bin : usedBins) power[bin] = std::log10(1 + power[bin]);
+        // This takes half the time of std::log10.
+        for (const size_t bin : usedBins)
+            power[bin] = std::log(1 + power[bin]) * std::numbers::log10e_v<float>;
     }
     size_t value = firstValue;
     for (const auto& [bin, fraction] : grid) {
