@@ -1,0 +1,135 @@
+#include "dspunits/alignment/costmatrix.h"
+
+#include "support/collector.h"
+#include "support/signals.h"
+#include "support/throwstext.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace dspunits;
+using namespace fixtures;
+using testing::ElementsAre;
+using testing::FloatEq;
+using testing::FloatNear;
+
+// The matrix of a row of one-value frames, whose distances are plain differences.
+std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, const utils::Worker* worker = nullptr) {
+    auto matrix = std::make_unique<SelfSimilarityMatrix>(Region{.endPulse = std::ssize(line)}, worker);
+    for (const float& value : line) matrix->receive(Frame(&value, 1));
+    return matrix;
+}
+
+Values rowOf(const SelfSimilarityMatrix& matrix, int row) {
+    return Collector::copyOf(matrix.resultAt(row));
+}
+
+TEST(SelfSimilarityMatrix, IsReadyWithItsLastStep) {
+    SelfSimilarityMatrix matrix({.firstPulse = 10, .startTime = 4, .endPulse = 21, .endTime = 10, .step = 3});
+    feed(matrix, {{1, 0, 0, 0}, {0, 1, 0, 0}});
+    EXPECT_THAT([&] { matrix.resultAt(0); }, throwsText("SSM result not ready"));
+    EXPECT_THAT([&] { matrix.compare(); }, throwsText("SelfSimilarityMatrix result not inited"));
+    feed(matrix, {{1, 1, 0, 0}});
+    EXPECT_THAT(rowOf(matrix, 1), ElementsAre(0.5f, 1.0f / 12, 0.25f));
+    EXPECT_EQ(matrix.timeAt(1), 6);
+
+    matrix.compareFunc = SelfSimilarityMatrix::compareEuclidian;
+    matrix.initResult(7);
+    matrix.compare();
+    EXPECT_THAT(rowOf(matrix, 1), ElementsAre(FloatEq(std::sqrt(1.0f / 12)), 7, 1));
+    EXPECT_THAT([] { matrixOf({0, NAN}); }, throwsText("found NaN while creating ssm matrix"));
+}
+
+TEST(SelfSimilarityMatrix, NormalisesToARangeOrToItsExtremes) {
+    auto matrix = matrixOf({0, 0.1f, 0.4f, 0.9f});
+    matrix->normalize(0.2f, 0.6f);
+    EXPECT_THAT(rowOf(*matrix, 0), ElementsAre(0, 0, FloatEq(0.5f), 1));
+
+    matrix = matrixOf({0, 1, 5});
+    matrix->normalize(3, 0);
+    EXPECT_THAT(rowOf(*matrix, 1), ElementsAre(0, 0, 0.75f));
+    const auto [zeros, mean, ones] = matrix->getLevels();
+    EXPECT_THAT((Values{zeros, mean, ones}),
+                ElementsAre(FloatEq(1 / 3.0f), FloatEq(1.75f / 3), FloatEq(1 / 3.0f)));
+
+    matrix = matrixOf({2, 2, 2});
+    matrix->normalize(0, 0);
+    EXPECT_THAT(rowOf(*matrix, 0), ElementsAre(1.0f / 12, 0, 0));
+}
+
+TEST(SelfSimilarityMatrix, MovesOneEndOfItsRangeTowardsAMean) {
+    // These distances thin out evenly from 0 to 1, so their mean is a third of the range.
+    Values line;
+    for (int i = 0; i <= 500; ++i) line.push_back(i / 500.0f);
+    const auto levelled = [&](float mean) {
+        const auto matrix = matrixOf(line);
+        matrix->setLevels({.mean = mean});
+        return rowOf(*matrix, 0);
+    };
+    // Within a range that ends at 0.57 the mean position is 0.425.
+    EXPECT_THAT(levelled(0.425f)[150], FloatNear(0.3 / 0.57, 0.03));
+    // Means out of reach narrow the range to one bin, at the bottom or the top.
+    EXPECT_THAT(levelled(0.9f)[7], FloatNear(0.4, 1e-3));
+    EXPECT_THAT(levelled(0)[497], FloatNear(0.4, 1e-3));
+    EXPECT_NO_THROW(matrixOf({1})->setLevels({.mean = 0.5f}));
+}
+
+TEST(CostMatrix, MeasuresSegments) {
+    EXPECT_FLOAT_EQ(CostMatrix::compareLinear(Values{0.2f, 0.8f}, Values{0.6f, 1}), 0.16f);
+    EXPECT_FLOAT_EQ(CostMatrix::compareEuclidian(Values{3, 4}, Values{2, 0}), 4);
+    EXPECT_EQ(CostMatrix::compareEuclidian(Values{3, 4}, Values{0, 0}), 1);
+    EXPECT_THAT([] { CostMatrix::compareEuclidian(Values{NAN}, Values{1}); },
+                throwsText("Found NaN in CostMatrix"));
+}
+
+TEST(CostMatrix, ComparesAtMost250NeighboursEachWay) {
+    const auto score = matrixOf(noise(275, 0.5f, 1));
+    const auto recording = matrixOf(noise(290, 0.5f, 2));
+    const CostMatrix cost(*score, *recording);
+    const struct {
+        int row, col, before, after;
+    } cases[] = {{0, 0, 0, 250}, {260, 270, 250, 14}, {100, 37, 37, 174}, {274, 3, 3, 0}, {9, 289, 9, 0}};
+    for (const auto& [row, col, before, after] : cases) {
+        double expected = 0;
+        for (int k = -before; k <= after; ++k) {
+            const double a = score->resultAt(row)[row + k];
+            const double b = recording->resultAt(col)[col + k];
+            if (k != 0) expected += 2 * (1 - b) * std::abs(a - b) / (k < 0 ? before : after);
+        }
+        EXPECT_NEAR(cost.getRawCost()[row][col], expected, 1e-6) << row << ", " << col;
+    }
+}
+
+TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
+    EXPECT_EQ(CostMatrix(*matrixOf({0}), *matrixOf({0})).getValues()[0][0], 0.375f);
+
+    CostMatrix cost(*matrixOf(noise(30, 0.5f, 1)), *matrixOf(noise(40, 0.5f, 2)));
+    cost.applyBlur();
+    const Matrix<float>& values = cost.getValues();
+    EXPECT_FLOAT_EQ(values[15][20], cost.getRawCost().diagonalMean<double>(5, 10, 21));
+    EXPECT_FLOAT_EQ(values[3][37], cost.getRawCost().diagonalMean<double>(0, 34, 6));
+
+    double rowMean = 0;
+    double columnMean = 0;
+    double mean = 0;
+    for (int row = 0; row < 30; ++row) {
+        columnMean += values[row][20] / 30;
+        for (const float value : values[row]) mean += value / 1200;
+    }
+    for (const float value : values[15]) rowMean += value / 40;
+    const double expected = values[15][20] + (0.5 - rowMean) / 2 + (0.5 - columnMean - (0.5 - mean) / 2) / 2;
+    cost.normalize();
+    EXPECT_NEAR(values[15][20], expected, 1e-6);
+}
+
+TEST(Matrices, StopWhenTheWorkerIsCancelled) {
+    utils::Worker worker;
+    const auto matrix = matrixOf({0, 1, 2}, &worker);
+    worker.cancel();
+    EXPECT_THAT([&] { matrix->setLevels({}); }, throwsText("cancelled"));
+    EXPECT_THAT([&] { matrixOf({0, 1}, &worker); }, throwsText("cancelled"));
+    EXPECT_THAT([&] { CostMatrix(*matrix, *matrix, &worker); }, throwsText("cancelled"));
+}
+
+} // namespace
