@@ -17,7 +17,8 @@ using Shares = std::array<float, NotesPerOctave>;
 constexpr int MaxWindowsApart = 8;
 
 // In noise, the correlation times the root of the frame count has a standard deviation of about 0.5.
-constexpr double LeastSignificance = 4;
+// Half a minute of a band under louder noise still reaches 5.
+constexpr double LeastSignificance = 3;
 
 // Each sounding frame's division among the pitch classes, less the mean division. That leaves nothing of
 // the recording's loudness, nor of the colour of a noise.

@@ -16,7 +16,6 @@ namespace {
 
 using namespace fixtures;
 
-// The lowest rate at which frames are as short as at the full one.
 constexpr int Rate = 22050;
 constexpr int TicksPerBar = 48;
 
@@ -177,7 +176,8 @@ TEST_F(AutoSync, RefusesWhatWouldNotFitInMemory) {
 
     Tune endless = tune;
     endless.builder.bars(6000);
-    EXPECT_FALSE(matches(endless.score(), record(tune.sound)));
+    worker.onProgress = [](const std::string& task, double) { EXPECT_NE(task, "region0"); };
+    EXPECT_FALSE(matches(endless.score(), record(tune.sound), &worker));
 }
 
 TEST_F(AutoSync, StopsAtTheFirstCheckAfterACancel) {

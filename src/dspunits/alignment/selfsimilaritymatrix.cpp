@@ -32,7 +32,7 @@ public:
         if (tops[bin] > value) ++counts[bin];
     }
 
-    // Lowering the top of a range raises the mean position within it, and raising the bottom lowers it.
+    // Distances bunch in the middle, so a lower top raises their mean position and a higher bottom lowers it.
     std::pair<float, float> rangeWithMean(float mean) const {
         int lower = 0;
         int upper = Bins - 1;

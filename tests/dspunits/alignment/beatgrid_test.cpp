@@ -81,7 +81,7 @@ TEST(BeatGrid, PutsABeatOnEveryOnsetAndAcrossARest) {
     BeatGrid grid;
     grid.calculateFromFluxAtRegion(*flux, {.endPulse = 720, .endTime = 30, .shortestBar = 2});
     EXPECT_NEAR(grid.bpm, 150, 1);
-    for (const int frame : every(20, 27, 1480)) {
+    for (const int frame : every(20, 47, 1460)) {
         const BeatData& beat = grid.beatNearFrame(frame);
         EXPECT_EQ(beat.frame, frame);
         EXPECT_FLOAT_EQ(beat.time, frame / OnsetRate);

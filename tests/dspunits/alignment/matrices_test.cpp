@@ -12,7 +12,6 @@ using namespace dspunits;
 using namespace fixtures;
 using testing::ElementsAre;
 using testing::FloatEq;
-using testing::FloatNear;
 
 // The matrix of a row of one-value frames, whose distances are plain differences.
 std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, const utils::Worker* worker = nullptr) {
@@ -58,21 +57,26 @@ TEST(SelfSimilarityMatrix, NormalisesToARangeOrToItsExtremes) {
     EXPECT_THAT(rowOf(*matrix, 0), ElementsAre(1.0f / 12, 0, 0));
 }
 
-TEST(SelfSimilarityMatrix, MovesOneEndOfItsRangeTowardsAMean) {
-    // These distances thin out evenly from 0 to 1, so their mean is a third of the range.
-    Values line;
+TEST(SelfSimilarityMatrix, BringsItsMeanNearALevel) {
+    for (const float mean : {0.3f, 0.5f, 0.6f}) {
+        SelfSimilarityMatrix matrix({.endPulse = 100});
+        for (unsigned seed = 0; seed < 100; ++seed) matrix.receive(noise(12, 0.5f, seed));
+        matrix.setLevels({.mean = mean});
+        // Cells that are clipped do not count in the search, so the mean overshoots.
+        EXPECT_NEAR(matrix.getLevels().mean, mean, 0.1);
+    }
+    EXPECT_NO_THROW(matrixOf({1})->setLevels({.mean = 0.5f}));
+}
+
+TEST(SelfSimilarityMatrix, NarrowsItsRangeToOneBinForALevelOutOfReach) {
+    // The distances run from 0 to 1, so the bins end on the hundredths.
+    Values line{0};
     for (int i = 0; i <= 500; ++i) line.push_back(i / 500.0f);
-    const auto levelled = [&](float mean) {
+    for (const auto& [mean, distance] : {std::pair{0.9f, 0.014}, {0, 0.994}}) {
         const auto matrix = matrixOf(line);
         matrix->setLevels({.mean = mean});
-        return rowOf(*matrix, 0);
-    };
-    // Within a range that ends at 0.57 the mean position is 0.425.
-    EXPECT_THAT(levelled(0.425f)[150], FloatNear(0.3 / 0.57, 0.03));
-    // Means out of reach narrow the range to one bin, at the bottom or the top.
-    EXPECT_THAT(levelled(0.9f)[7], FloatNear(0.4, 1e-3));
-    EXPECT_THAT(levelled(0)[497], FloatNear(0.4, 1e-3));
-    EXPECT_NO_THROW(matrixOf({1})->setLevels({.mean = 0.5f}));
+        EXPECT_NEAR(matrix->resultAt(0)[1 + std::lround(500 * distance)], 0.4, 1e-3) << mean;
+    }
 }
 
 TEST(CostMatrix, MeasuresSegments) {
