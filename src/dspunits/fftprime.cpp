@@ -25,7 +25,7 @@ constexpr int ShortestOnStack = 64;
 constexpr int LongestOnStack = 8192;
 
 template <class Vector>
-constexpr int Lanes = sizeof(Vector) / sizeof(Complex1);
+constexpr int Lanes = sizeof(Vector) / (2 * sizeof(float));
 
 // A length is valid exactly when it divides the longest one.
 bool isValidLength(int n) {
