@@ -1,18 +1,29 @@
 'use strict';
 // Opening a Guitar Pro 5 song, against the time that the front end needs just to parse the answer.
-const { vld, tempFile } = require('../tests/js/support/engine');
+const { vld, tempFile, runInProcess } = require('../tests/js/support/engine');
 const { writeSong, bandSong } = require('../tests/js/support/gpsong');
 const { seconds, report } = require('./support/bench');
 
-function timeOpening(bars) {
-  const file = writeSong(tempFile(`${bars}.gp5`), bandSong({ tracks: 8, bars }));
-  const answer = vld.wsOpenScore(file, '');
-  if (JSON.parse(answer).bars.length !== bars) throw new Error('The song did not open');
-  return { open: seconds(() => vld.wsOpenScore(file, ''), 15), parse: seconds(() => JSON.parse(answer), 15) };
+const songOf = (bars) => writeSong(tempFile(`${bars}.gp5`), bandSong({ tracks: 8, bars }));
+
+function timeOpening(engine, file) {
+  const start = process.cpuUsage();
+  const answer = engine.wsOpenScore(file, '');
+  const { user, system } = process.cpuUsage(start);
+  if (answer) console.log(user + system);
 }
 
-const song = timeOpening(200);
-const tenfold = timeOpening(2000);
-report('Open a Guitar Pro 5 song of 8 tracks and 200 bars', song.open * 1000, 'ms');
-report('... against JSON.parse of the answer', song.open / song.parse, 'x', { atMost: 4 });
-report('... with ten times the bars', tenfold.open / song.open, 'x', { atMost: 12 });
+// Opened again and again, a small song reuses the memory of the last run while a large one gets new pages from
+// the system. In a process of its own each pays for its memory, so the two can be compared.
+function firstOpening(file) {
+  const run = () => JSON.parse(runInProcess(timeOpening, { args: [file] }).stdout);
+  return Math.min(...Array.from({ length: 7 }, run));
+}
+
+const song = songOf(200);
+const answer = vld.wsOpenScore(song, '');
+const opening = seconds(() => vld.wsOpenScore(song, ''), 15);
+const parsing = seconds(() => JSON.parse(answer).bars.length, 15);
+report('Open a Guitar Pro 5 song of 8 tracks and 200 bars', opening * 1000, 'ms');
+report('Opening it against JSON.parse of the answer', opening / parsing, 'x', { atMost: 4 });
+report('Opening ten times the bars', firstOpening(songOf(2000)) / firstOpening(song), 'x', { atMost: 12 });

@@ -15,8 +15,9 @@ namespace scoreio {
 
 constexpr int64_t MaxResolution = int64_t{1} << 48;
 constexpr size_t MaxTracks = 1000;
-// Written as well as played bars: more than a day of music.
 constexpr size_t MaxBars = 50'000;
+// Bars that are played on top of the written ones: some ten hours of music.
+constexpr size_t MaxRepeatedBars = 20'000;
 constexpr size_t MaxBeats = 2'000'000;
 constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;

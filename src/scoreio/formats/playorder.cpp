@@ -130,7 +130,7 @@ std::vector<ReaderBase::PlayedBar> ReaderBase::findPlayOrder() {
     const std::vector<BarSigns> signs = signsByBar(repeats, bars.size());
     std::vector<int> passes(bars.size());
     std::vector<PlayedBar> order;
-    Budget steps(MaxBars);
+    Budget steps(bars.size() + MaxRepeatedBars);
     activate(directions);
     inRepeat = false;
 
