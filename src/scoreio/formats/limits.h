@@ -19,6 +19,7 @@ constexpr size_t MaxBars = 50'000;
 // Bars that are played on top of the written ones: some ten hours of music.
 constexpr size_t MaxRepeatedBars = 20'000;
 constexpr size_t MaxBeats = 2'000'000;
+constexpr size_t MaxNotesPerBeat = 256;
 constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;
 // Patterns and pattern references, counted over all tracks.
