@@ -44,8 +44,8 @@ dspunits::Region regionOf(const std::vector<dspunits::PulseData>& pulses) {
 
 } // namespace
 
-// No note value longer than a sixteenth is an odd number of pulses but a dotted one. Rounding twice takes
-// the longer of the two even neighbours.
+// Plain and triplet note values above a sixteenth are even numbers of pulses. Rounding twice leans towards
+// the longer of two such steps, and recordings align no better on the whole when it is done once.
 int stepForBeat(float secondsPerPulse, float audioBpm) {
     float step = std::max(1.0f, std::round(dspunits::SecondsPerMinute / audioBpm / secondsPerPulse));
     if (step > PulsesPerSixteenth) step = 2 * std::round(step / 2);

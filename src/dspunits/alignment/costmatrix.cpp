@@ -2,8 +2,9 @@
 
 #include "dspunits/plot/plotter.h"
 
-#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -11,7 +12,7 @@ namespace dspunits {
 namespace {
 
 // How many neighbours are compared on either side, and how many cells smoothed on either side.
-constexpr int Context = 250;
+constexpr size_t Context = 250;
 constexpr int Blur = 10;
 
 // A recording may begin anywhere, so the distance in time says nothing.
@@ -24,14 +25,44 @@ constexpr float PlotRange = 0.1f;
 // The contexts of this many score steps stay in the first-level cache while the recording streams past.
 constexpr int RowsPerPass = 8;
 
-float compareContexts(Frame scoreRow, int step, Frame recordingRow, int pulse) {
-    const int before = std::min({Context, step, pulse});
-    const auto after =
-        std::min<size_t>({Context, scoreRow.size() - 1 - step, recordingRow.size() - 1 - pulse});
-    return CostMatrix::compareLinear(scoreRow.subspan(step - before, before),
-                                     recordingRow.subspan(pulse - before, before)) +
-           CostMatrix::compareLinear(scoreRow.subspan(step + 1, after),
-                                     recordingRow.subspan(pulse + 1, after));
+// The weighted difference is the alignment's hottest loop. It is written in vectors because a compiler may
+// not reorder a sum of floats, and these sums are short enough to do without double precision.
+using Floats = float __attribute__((vector_size(16)));
+using Bits = int32_t __attribute__((vector_size(16)));
+constexpr size_t Lanes = sizeof(Floats) / sizeof(float);
+
+Floats weightedDifferences(const float* score, const float* recording) {
+    Floats a;
+    Floats b;
+    std::memcpy(&a, score, sizeof a);
+    std::memcpy(&b, recording, sizeof b);
+    const Bits withoutSign = std::bit_cast<Bits>(a - b) & INT32_MAX;
+    return (1 - b) * std::bit_cast<Floats>(withoutSign);
+}
+
+// A step's time, and its distances from its neighbours on either side.
+struct Step {
+    float time;
+    Frame before;
+    Frame after;
+};
+
+std::vector<Step> stepsOf(const SelfSimilarityMatrix& matrix) {
+    std::vector<Step> steps;
+    steps.reserve(matrix.getMaxFrames());
+    for (int index = 0; index < matrix.getMaxFrames(); ++index) {
+        const Frame row = matrix.resultAt(index);
+        steps.push_back({matrix.timeAt(index), row.first(index), row.subspan(index + 1)});
+    }
+    return steps;
+}
+
+float costOf(const Step& step, const Step& pulse) {
+    const size_t before = std::min({Context, step.before.size(), pulse.before.size()});
+    const size_t after = std::min({Context, step.after.size(), pulse.after.size()});
+    return CostMatrix::timePenaltyLinear(step.time, pulse.time) +
+           CostMatrix::compareLinear(step.before.last(before), pulse.before.last(before)) +
+           CostMatrix::compareLinear(step.after.first(after), pulse.after.first(after));
 }
 
 float halfwayToTarget(double sum, int count) {
@@ -51,18 +82,17 @@ CostMatrix::CostMatrix(const SelfSimilarityMatrix& score, const SelfSimilarityMa
 
 float CostMatrix::compareLinear(Frame score, Frame recording) {
     if (score.empty()) return 0;
-    const auto term = [&](size_t k) { return (1 - recording[k]) * std::abs(score[k] - recording[k]); };
-
-    // This is the alignment's hottest loop. Separate sums let the compiler vectorise it, and are short enough
-    // to do without double precision.
-    constexpr size_t Lanes = 8;
-    std::array<float, Lanes> sums{};
+    // Two sums, so that one addition need not wait for the other.
+    Floats even{};
+    Floats odd{};
     size_t k = 0;
-    for (; k + Lanes <= score.size(); k += Lanes) {
-        for (size_t lane = 0; lane < Lanes; ++lane) sums[lane] += term(k + lane);
+    for (; k + 2 * Lanes <= score.size(); k += 2 * Lanes) {
+        even += weightedDifferences(&score[k], &recording[k]);
+        odd += weightedDifferences(&score[k + Lanes], &recording[k + Lanes]);
     }
-    float sum = std::reduce(sums.begin(), sums.end());
-    for (; k < score.size(); ++k) sum += term(k);
+    even += odd;
+    float sum = (even[0] + even[2]) + (even[1] + even[3]);
+    for (; k < score.size(); ++k) sum += (1 - recording[k]) * std::abs(score[k] - recording[k]);
     return 2 * sum / static_cast<float>(score.size());
 }
 
@@ -79,15 +109,13 @@ float CostMatrix::timePenaltyLinear(float scoreTime, float recordingTime) {
 }
 
 void CostMatrix::computeRawCost(const SelfSimilarityMatrix& score, const SelfSimilarityMatrix& recording) {
+    const std::vector<Step> steps = stepsOf(score);
+    const std::vector<Step> pulses = stepsOf(recording);
     for (int firstRow = 0; firstRow < rows; firstRow += RowsPerPass) {
         utils::throwIfCancelled(worker);
+        const int endRow = std::min(rows, firstRow + RowsPerPass);
         for (int col = 0; col < cols; ++col) {
-            const Frame recordingRow = recording.resultAt(col);
-            const float recordingTime = recording.timeAt(col);
-            for (int row = firstRow; row < std::min(rows, firstRow + RowsPerPass); ++row) {
-                rawCost[row][col] = timePenaltyLinear(score.timeAt(row), recordingTime) +
-                                    compareContexts(score.resultAt(row), row, recordingRow, col);
-            }
+            for (int row = firstRow; row < endRow; ++row) rawCost[row][col] = costOf(steps[row], pulses[col]);
         }
     }
 }
@@ -95,10 +123,17 @@ void CostMatrix::computeRawCost(const SelfSimilarityMatrix& score, const SelfSim
 void CostMatrix::applyBlur() {
     for (int row = 0; row < rows; ++row) {
         utils::throwIfCancelled(worker);
+        const int above = std::min(Blur, row);
+        const int below = std::min(Blur, rows - 1 - row);
+        const std::span<float> cells = values[row];
+        std::ranges::fill(cells, 0.0f);
+        for (int k = -above; k <= below; ++k) {
+            const Frame source = rawCost[row + k];
+            const int end = std::min(cols, cols - k);
+            for (int col = std::max(0, -k); col < end; ++col) cells[col] += source[col + k];
+        }
         for (int col = 0; col < cols; ++col) {
-            const int before = std::min({Blur, row, col});
-            const int after = std::min({Blur, rows - 1 - row, cols - 1 - col});
-            values[row][col] = rawCost.diagonalMean<float>(row - before, col - before, before + 1 + after);
+            cells[col] /= static_cast<float>(std::min(above, col) + 1 + std::min(below, cols - 1 - col));
         }
     }
 }

@@ -83,7 +83,9 @@ DTWPadding DynamicTimeWarpingPath::getPaddingForRegions(const Region& score, con
 double DynamicTimeWarpingPath::getDiagonalCostAt(int row, int col, const Cost& cost) {
     const int length = std::min(cost.getRows() - row, cost.getCols() - col);
     if (row < 0 || col < 0 || length <= 0) return std::numeric_limits<double>::quiet_NaN();
-    return cost.diagonalMean<double>(row, col, length);
+    double sum = 0;
+    for (int k = 0; k < length; ++k) sum += cost[row + k][col + k];
+    return sum / length;
 }
 
 void DynamicTimeWarpingPath::findOptimalPadding(DTWPadding estimate, const Cost& cost) {

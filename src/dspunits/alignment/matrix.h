@@ -26,14 +26,6 @@ public:
 
     void fill(Value value) { std::fill(start(0), start(rows), value); }
 
-    // The mean of `length` cells from (row, col) diagonally onwards, summed in the precision of Sum.
-    template <class Sum>
-    Sum diagonalMean(int row, int col, int length) const {
-        Sum sum = 0;
-        for (int k = 0; k < length; ++k) sum += start(row + k)[col + k];
-        return sum / static_cast<Sum>(length);
-    }
-
 private:
     Value* start(int row) const { return cells.get() + static_cast<size_t>(row) * cols; }
 

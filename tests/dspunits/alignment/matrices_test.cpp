@@ -1,7 +1,10 @@
 #include "dspunits/alignment/costmatrix.h"
 
+#include "dspunits/plot/bitmap.h"
+
 #include "support/collector.h"
 #include "support/signals.h"
+#include "support/tempdir.h"
 #include "support/throwstext.h"
 
 #include <cmath>
@@ -111,8 +114,11 @@ TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
     CostMatrix cost(*matrixOf(noise(30, 0.5f, 1)), *matrixOf(noise(40, 0.5f, 2)));
     cost.applyBlur();
     const Matrix<float>& values = cost.getValues();
-    EXPECT_FLOAT_EQ(values[15][20], cost.getRawCost().diagonalMean<double>(5, 10, 21));
-    EXPECT_FLOAT_EQ(values[3][37], cost.getRawCost().diagonalMean<double>(0, 34, 6));
+    for (const auto& [row, col, before, after] : {std::tuple{15, 20, 10, 10}, {3, 37, 3, 2}, {27, 1, 1, 2}}) {
+        double sum = 0;
+        for (int k = -before; k <= after; ++k) sum += cost.getRawCost()[row + k][col + k];
+        EXPECT_NEAR(values[row][col], sum / (before + 1 + after), 1e-6) << row << ", " << col;
+    }
 
     double rowMean = 0;
     double columnMean = 0;
@@ -125,6 +131,17 @@ TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
     const double expected = values[15][20] + (0.5 - rowMean) / 2 + (0.5 - columnMean - (0.5 - mean) / 2) / 2;
     cost.normalize();
     EXPECT_NEAR(values[15][20], expected, 1e-6);
+}
+
+TEST(Matrices, PlotARowAsAColumnOfPixels) {
+    const TempDir dir;
+    const auto score = matrixOf({0, 1});
+    score->plot(dir.path("score.bmp"), 0);
+    EXPECT_EQ(BMP_GetPixelRGB(BMP_ReadFile(dir.path("score.bmp")).get(), 0, 0), Rgb{});
+
+    CostMatrix(*score, *matrixOf({0, 1, 0})).plot(dir.path("cost.bmp"));
+    const auto image = BMP_ReadFile(dir.path("cost.bmp"));
+    EXPECT_EQ(std::pair(image->width, image->height), std::pair(2, 3));
 }
 
 TEST(Matrices, StopWhenTheWorkerIsCancelled) {
