@@ -19,10 +19,16 @@ bool hasTooMuchMarkup(std::string_view text) {
 }
 
 // Some writers put an empty CDATA section before the text, so the first piece alone is not enough.
-std::string characterData(const pugi::xml_node& element) {
+auto convertText(const pugi::xml_node& element, auto convert) {
+    const auto first = element.first_child();
+    if (!first.next_sibling()) return convert(first.value());
     std::string text;
-    for (auto child = element.first_child(); child; child = child.next_sibling()) text += child.value();
-    return text;
+    for (const auto& piece : element) text += piece.value();
+    return convert(text);
+}
+
+std::string toUTF8(std::string_view text) {
+    return utils::isUTF8(text) ? std::string(text) : utils::repairUTF8(text);
 }
 
 } // namespace
@@ -35,16 +41,15 @@ void parseXML(pugi::xml_document& document, std::string& text) {
 }
 
 std::string textOf(const pugi::xml_node& element) {
-    auto text = characterData(element);
-    return utils::isUTF8(text) ? text : utils::repairUTF8(text);
+    return convertText(element, toUTF8);
 }
 
 std::string textOf(const pugi::xml_attribute& attribute) {
-    return utils::repairUTF8(attribute.value());
+    return toUTF8(attribute.value());
 }
 
 int intOf(const pugi::xml_node& element) {
-    return utils::toInt(characterData(element));
+    return convertText(element, utils::toInt);
 }
 
 int intOf(const pugi::xml_attribute& attribute) {
@@ -56,7 +61,7 @@ bool isTrue(const pugi::xml_attribute& attribute) {
 }
 
 std::vector<int> intsOf(const pugi::xml_node& element) {
-    return utils::splitInt(characterData(element), ' ');
+    return convertText(element, [](std::string_view text) { return utils::splitInt(text, ' '); });
 }
 
 std::vector<pugi::xml_node> elementsOf(const pugi::xml_node& parent) {

@@ -96,7 +96,7 @@ void readWhammy(const Element& beat, Beat& target) {
     auto& whammy = addCurveModifier(target, "whammy", curve);
     whammy.subType = whammyShape(curve);
     // Unlike a bent string, the bar also goes below the note, so a negative value is a value.
-    whammy.pitchAlt = pointsOf(curve, !beat.property("WhammyBarMiddleValue", "Float").empty());
+    whammy.pitchAlt = pointsOf(curve, beat.intProperty("WhammyBarMiddleValue", "Float").has_value());
 }
 
 } // namespace scoreio::gpif

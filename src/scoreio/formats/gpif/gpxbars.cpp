@@ -38,6 +38,8 @@ constexpr Named<const char*> Clefs[] = {{"G2", "treble"}, {"C3", "alto"}, {"C4",
 // Later bars inherit the text, so a long one would be copied many times over.
 constexpr size_t MaxTimeSigLength = 32;
 
+constexpr size_t MaxReservedBeats = 50'000;
+
 // The note that a tempo counts, in quarter notes: eighth, quarter, dotted quarter, half and dotted half.
 float tempoUnitLength(int unit) {
     constexpr float Lengths[] = {0.5, 1, 1.5, 2, 3};
@@ -102,6 +104,9 @@ void GPXReader::readStaffBars(const std::vector<pugi::xml_node>& masterBars, uti
     std::vector<StaffBar> columns;
     for (int track = 0; track < score->getTrackCount(); ++track)
         for (int staff = 0; staff < score->getStaveCount(track); ++staff) columns.push_back({track, staff});
+
+    // Beats are large, and most documents use each of theirs at least once.
+    beats.reserve(std::min(beatNodes.size(), MaxReservedBeats));
 
     const auto total = static_cast<double>(barNodes.size());
     double done = 0;

@@ -24,19 +24,6 @@ constexpr int ArpeggioDownStroke = 3;
 constexpr int ArpeggioUpStroke = 4;
 constexpr int SemitonesPerOctave = 12;
 
-struct Rhythm {
-    std::optional<int> noteValue;
-    int dots = 0;
-    Tuplet tuplet;
-};
-
-Rhythm readRhythm(const pugi::xml_node& rhythm) {
-    const auto tuplet = rhythm.child("PrimaryTuplet");
-    return {lookUp(durationValues, textOf(rhythm.child("NoteValue"))),
-            intOf(rhythm.child("AugmentationDot").attribute("count")),
-            {intOf(tuplet.attribute("num")), intOf(tuplet.attribute("den"))}};
-}
-
 std::string toLowerCase(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
@@ -44,59 +31,64 @@ std::string toLowerCase(std::string text) {
 }
 
 std::optional<int> articulationKey(const gpif::Element& note, const std::vector<std::optional<int>>& keys) {
-    const auto articulation = keys.empty() ? pugi::xml_node() : note.child("InstrumentArticulation");
-    const int index = articulation ? intOf(articulation) : -1;
+    if (keys.empty() || !note.has("InstrumentArticulation")) return std::nullopt;
+    const int index = intOf(note.child("InstrumentArticulation"));
     return index >= 0 && index < std::ssize(keys) ? keys[index] : std::nullopt;
 }
 
 void readMarks(const gpif::Element& element, Note& note) {
-    note.acc = textOf(element.property("TransposedPitch", "Pitch/Accidental"));
-    if (const auto finger = element.child("LeftFingering")) note.lf = gpif::parseFingering(textOf(finger));
-    if (const auto finger = element.child("RightFingering")) note.rf = gpif::parseFingering(textOf(finger));
-    note.ghost = !element.child("AntiAccent").empty();
+    note.acc = element.textProperty("TransposedPitch", "Pitch/Accidental");
+    if (element.has("LeftFingering")) note.lf = gpif::parseFingering(element.text("LeftFingering"));
+    if (element.has("RightFingering")) note.rf = gpif::parseFingering(element.text("RightFingering"));
+    note.ghost = element.has("AntiAccent");
 }
 
 } // namespace
 
 void GPXReader::readResolution() {
-    for (int id = 0; std::cmp_less(id, rhythmNodes.size()); ++id) {
-        const auto rhythm = readRhythm(rhythmNodes.visit(id, budget));
-        updateResolution(rhythm.noteValue.value_or(0), rhythm.dots, rhythm.tuplet.total);
+    rhythms.resize(rhythmNodes.size());
+    for (int id = 0; auto& rhythm : rhythms) {
+        const auto node = rhythmNodes.visit(id++, budget);
+        const auto tuplet = node.child("PrimaryTuplet");
+        rhythm.noteValue = lookUp(durationValues, textOf(node.child("NoteValue"))).value_or(0);
+        rhythm.dots = intOf(node.child("AugmentationDot").attribute("count"));
+        rhythm.tuplet = {intOf(tuplet.attribute("num")), intOf(tuplet.attribute("den"))};
+        updateResolution(rhythm.noteValue, rhythm.dots, rhythm.tuplet.total);
     }
 }
 
 void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int voice) {
     budget.spend(sizeof(Beat));
+    const gpif::Element element(node);
+    const int rhythmId = intOf(element.child("Rhythm").attribute("ref"));
+    const auto rhythm = rhythmId >= 0 && rhythmId < std::ssize(rhythms) ? rhythms[rhythmId] : Rhythm();
+
     Beat beat;
-    const auto rhythm = readRhythm(rhythmNodes.visit(intOf(node.child("Rhythm").attribute("ref")), budget));
-    beat.noteValue = rhythm.noteValue.value_or(FallbackNoteValue);
+    beat.noteValue = rhythm.noteValue > 0 ? rhythm.noteValue : FallbackNoteValue;
     beat.dots = rhythm.dots;
     beat.tuplet = rhythm.tuplet;
-
-    if (const auto notes = node.child("Notes")) {
-        beat.type = node.child("GraceNotes") ? "grace" : "chord";
-        const auto ids = intsOf(notes);
+    if (element.has("Notes")) {
+        beat.type = element.has("GraceNotes") ? "grace" : "chord";
+        const auto ids = intsOf(element.child("Notes"));
         beat.notes.reserve(ids.size());
         for (const int id : ids) readNote(noteNodes.visit(id, budget), place, beat);
-        if (const auto arpeggio = node.child("Arpeggio"))
-            beat.stroke = textOf(arpeggio) == "Down" ? ArpeggioDownStroke : ArpeggioUpStroke;
+        if (element.has("Arpeggio"))
+            beat.stroke = element.text("Arpeggio") == "Down" ? ArpeggioDownStroke : ArpeggioUpStroke;
     } else {
         beat.type = "rest";
     }
 
-    if (const auto chord = node.child("Chord")) readChord(chord, place.track, beat);
-    beat.dynamics = toLowerCase(textOf(node.child("Dynamic")));
-    beat.words = textOf(node.child("FreeText"));
-
-    const gpif::Element element(node);
+    if (element.has("Chord")) readChord(element.text("Chord"), place.track, beat);
+    beat.dynamics = toLowerCase(element.text("Dynamic"));
+    beat.words = element.text("FreeText");
     gpif::readBeatModifiers(element, beat);
     gpif::readBeatEffects(element, beat);
     addBeat(std::move(beat), place.track, place.masterBar, place.staff, voice);
 }
 
-void GPXReader::readChord(const pugi::xml_node& chord, int track, Beat& target) {
+void GPXReader::readChord(const std::string& id, int track, Beat& target) {
     const auto& diagrams = trackTables[track].diagrams;
-    const auto found = diagrams.find(textOf(chord));
+    const auto found = diagrams.find(id);
     if (found == diagrams.end()) return;
     const auto& diagram = found->second;
     budget.spend(diagram.name.size() + diagram.frets.size() * sizeof(ChordFret));
@@ -116,7 +108,7 @@ void GPXReader::readNote(const pugi::xml_node& node, const StaffBar& place, Beat
         note.str = string;
         note.fret = element.intProperty("Fret", "Fret").value_or(0);
         note.key = utils::truncateTo<int>(openString + score->getCapoAtTrack(place.track) + note.fret);
-        note.dead = !element.property("Muted").empty();
+        note.dead = element.hasProperty("Muted");
     } else if (kitPiece >= 0) {
         note.key =
             drumKey(tables.drumMap, kitPiece, element.intProperty("Variation", "Variation").value_or(-1));

@@ -50,6 +50,12 @@ private:
         std::vector<std::optional<int>> articulationKeys;
     };
 
+    struct Rhythm {
+        int noteValue = 0; // 0 when its name is not known.
+        int dots = 0;
+        Tuplet tuplet;
+    };
+
     // One staff of one track in one master bar.
     struct StaffBar {
         int track = 0;
@@ -72,7 +78,7 @@ private:
     void readClef(const pugi::xml_node& bar, const StaffBar& place);
 
     void readBeat(const pugi::xml_node& node, const StaffBar& place, int voice);
-    void readChord(const pugi::xml_node& chord, int track, Beat& target);
+    void readChord(const std::string& id, int track, Beat& target);
     void readNote(const pugi::xml_node& node, const StaffBar& place, Beat& target);
 
     // The nodes point into the document, which lives only while readDocument runs.
@@ -82,6 +88,7 @@ private:
     gpif::IdMap beatNodes;
     gpif::IdMap rhythmNodes;
     gpif::IdMap noteNodes;
+    std::vector<Rhythm> rhythms; // By id.
     std::vector<TrackTables> trackTables;
 
     // An element may be referred to any number of times, on four levels, so a small document can describe a
