@@ -13,6 +13,7 @@ namespace {
 constexpr const char* DocumentName = "Content/score.gpif";
 constexpr int CaseSensitive = 1;
 constexpr int SemitonesPerOctave = 12;
+constexpr size_t MaxStaves = 64;
 
 struct ArchiveCloser {
     void operator()(unzFile archive) const { unzClose(archive); }
@@ -73,6 +74,7 @@ void GPReader::readTrack(const pugi::xml_node& track, int index) {
 
     const auto listed = track.child("Staves").children("Staff");
     std::vector<pugi::xml_node> staves(listed.begin(), listed.end());
+    requireReadable(staves.size() <= MaxStaves);
     // A track without staves is its own staff, as in Guitar Pro 6.
     if (staves.empty()) staves.push_back(track);
     for (int id = 0; const auto& staff : staves) {

@@ -14,6 +14,9 @@ namespace {
 
 constexpr Named<DrumMap> DrumKits[] = {{"drmkt", DRMKT_MAPPING}, {"conbon", CONBON_MAPPING}};
 
+// There are no more keys than this.
+constexpr size_t MaxStrings = 128;
+
 // Places in the parameter list of a channel strip.
 constexpr size_t PanParameter = 11;
 constexpr size_t VolumeParameter = 12;
@@ -55,7 +58,9 @@ void GPXReader::readTrack(const pugi::xml_node& track, int index) {
 }
 
 std::vector<int> GPXReader::readTuning(const pugi::xml_node& owner) {
-    return intsOf(gpif::Element(owner).property("Tuning").child("Pitches"));
+    auto tuning = intsOf(gpif::Element(owner).property("Tuning").child("Pitches"));
+    requireReadable(tuning.size() <= MaxStrings);
+    return tuning;
 }
 
 void GPXReader::addInstrument(const pugi::xml_node& track, int index, Instrument instrument) {
@@ -75,8 +80,10 @@ void GPXReader::addInstrument(const pugi::xml_node& track, int index, Instrument
 
 void GPXReader::readLyrics(const pugi::xml_node& lyrics, int track) {
     for (const auto& line : lyrics) {
-        if (const auto text = textOf(line.child("Text")); !text.empty())
-            addLyrics(text, track, intOf(line.child("Offset")));
+        const auto text = textOf(line.child("Text"));
+        // Each character may end a syllable.
+        budget.spend(text.size() * sizeof(std::string));
+        if (!text.empty()) addLyrics(text, track, intOf(line.child("Offset")));
     }
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 constexpr int MaxId = 1 << 20;
 
-// Even an id that names nothing yields a note or a beat.
-constexpr size_t VisitCost = 128;
+// Even an id that names nothing takes time.
+constexpr size_t VisitCost = 64;
 
 // The distance to whatever follows the element in the text it was parsed from.
 size_t sourceLength(const pugi::xml_node& element, size_t documentSize) {
