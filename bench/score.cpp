@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include <malloc.h>
+
 #include "bench/support/bench.h"
 #include "scoreio/playback/eventwriter.h"
 #include "support/scorebuilder.h"
@@ -78,6 +80,11 @@ void reportGrowth(const std::string& name, auto&& makeShort, auto&& makeLong) {
 } // namespace
 
 int main() {
+    // Left alone, the allocator keeps the pages of a short score from run to run and returns those of a long
+    // one, so that only the long one would wait for the kernel to hand out fresh ones.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+
     std::vector<Score> scores(10, buildScore(Bars));
     Score longScore = buildScore(10 * Bars);
 

@@ -6,6 +6,7 @@
 #include <ranges>
 #include <utility>
 
+#include "scoreio/budget.h"
 #include "scoreio/model/ticks.h"
 #include "utils/log.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 // Before this version the layouts of all tracks were stored in one list beside the tracks.
 constexpr double FirstVersionWithTrackLayouts = 1.0;
+
+// Enough for a signature and a mode in more bars than a score may unroll to.
+constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
 
 } // namespace
 
@@ -63,12 +67,15 @@ void Score::expand() {
     if (bars.empty()) return;
 
     totalTicks = 0;
+    // Every bar gets a copy of the texts that it inherits, however long a file has made them.
+    Budget texts(MaxBarTextBytes);
     const Bar* previous = &bars.front();
     int64_t length = TimeSig::parse(previous->timeSig).barTicks(resolution);
     for (Bar& bar : bars) {
         if (bar.timeSig.empty()) bar.timeSig = previous->timeSig;
         if (bar.timeSig != previous->timeSig) length = TimeSig::parse(bar.timeSig).barTicks(resolution);
         if (!bar.key.inited()) bar.key = previous->key;
+        texts.spend(bar.timeSig.size() + bar.key.mode.size());
         bar.posTicks = totalTicks;
         bar.durTicks = length;
         totalTicks = limitTicks(totalTicks + length);

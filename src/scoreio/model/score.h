@@ -77,7 +77,8 @@ public:
     void setResolution(int64_t newResolution);
     int64_t getTotalTicks();
 
-    // Gives every bar its signature, key, position and length, for use.
+    // Gives every bar its signature, key, position and length, for use. Throws ScoreIOErr::Read when the
+    // copied texts would take an absurd amount of memory.
     void expand();
     // Blanks what bars inherit, for storage.
     void shrink();

@@ -278,11 +278,9 @@ Chord& Score::addChordDef(int chordsTrack, Chord chord) {
 }
 
 ChordRef& Score::addChord(int chordId, int chordsTrack, int prog, int64_t posTicks) {
-    ChordRef chord;
-    chord.chordId = chordId;
-    chord.posTicks = posTicks;
     std::vector<Prog>& progs = chords.at(chordsTrack).progs;
-    return insertInOrder(progs.at(orLast(progs, prog)).chordRefs, std::move(chord));
+    return insertInOrder(progs.at(orLast(progs, prog)).chordRefs,
+                         ChordRef{.chordId = chordId, .posTicks = posTicks});
 }
 
 int Score::getLyricsTrackCount() const {
