@@ -45,7 +45,8 @@ void activate(std::vector<Direction>& directions) {
     for (Direction& direction : directions) {
         const bool named =
             std::ranges::find(directions, direction.type, &Direction::alTarget) != directions.end();
-        direction.active = !named && !(hasSegno && direction.jumpTarget == SegnoSegno);
+        const bool followsSegno = hasSegno && direction.jumpTarget == SegnoSegno;
+        direction.active = !named && !followsSegno;
     }
 }
 

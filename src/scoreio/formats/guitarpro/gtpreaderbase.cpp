@@ -67,7 +67,7 @@ std::vector<PitchAlt> GTPReaderBase::readPitchAlt() {
         point.val = static_cast<float>(data->readInt() / CurveStepsPerSemitone);
         data->skip(1); // Vibrato.
     }
-    if (!points.empty() && points.back().pos < 1) points.push_back({1, points.back().val});
+    if (!points.empty() && points.back().pos < 1) points.emplace_back(1.0F, points.back().val);
     return points;
 }
 
