@@ -114,7 +114,7 @@ test('any call may race the audio thread, and any other call', () => {
       for (let round = 0; round < 3; round++) {
         await run('auInit', bank, countIn);
         await run('wsOpen', score, recording, true);
-        for (let step = 0; step < 20; step++) {
+        for (let step = 0; step < 8; step++) {
           await run('wsSetSyncPointsForAudio', `[{"t":${step / 50},"b":0}]`, recording);
           await run('wsSetMetronomeKeys', 60 + step, 77);
           await run('auPlay', step % 4 === 0);

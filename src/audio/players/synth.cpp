@@ -4,6 +4,7 @@
 #include "utils/numbers.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace audio {
