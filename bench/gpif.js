@@ -42,12 +42,16 @@ function generatedSong() {
   return tempFile('song.gp', gp7(gpif({ tracks, bars })));
 }
 
+// The allocator hands the document's memory back after each run. Where page faults are dear, they outweigh the
+// libraries' own work, so that is measured too, with the memory kept.
+const KEEP_MEMORY = { MALLOC_MMAP_THRESHOLD_: 32 << 20, MALLOC_TRIM_THRESHOLD_: 256 << 20 };
 const yardstick = path.join(path.dirname(addonPath), 'bench', 'unzipandparse');
+
 for (const file of process.argv.length > 2 ? process.argv.slice(2) : [generatedSong()]) {
   if (!vld.wsOpenScore(file, '')) throw new Error(`${file} did not open`);
   const open = seconds(() => vld.wsOpenScore(file, ''), 30);
-  const libraries = Number(execFileSync(yardstick, [file]));
-  const name = `wsOpenScore, Guitar Pro 7 (${path.basename(file)})`;
-  report(name, open * 1000, 'ms');
-  report(`${name} / unzip and parse`, open / libraries, 'x', { atMost: 2.5 });
+  const ratio = (env) => open / Number(execFileSync(yardstick, [file], { env }));
+  report(`Open a Guitar Pro 7 song (${path.basename(file)})`, open * 1000, 'ms');
+  report('... against unzipping and parsing its document', ratio({}), 'x', { atMost: 2.5 });
+  report('... against the same without its page faults', ratio(KEEP_MEMORY), 'x');
 }

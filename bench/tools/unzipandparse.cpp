@@ -2,7 +2,6 @@
 // parse it, which is the part of an import that belongs to the libraries.
 
 #include <iostream>
-#include <malloc.h>
 
 #include <pugixml.hpp>
 
@@ -11,11 +10,6 @@
 
 int main(int argc, char** argv) try {
     if (argc != 2) return 1;
-    // Otherwise each run hands its memory back, and the figure is mostly the page faults of the next.
-    constexpr int KeptBytes = 32 << 20;
-    mallopt(M_MMAP_THRESHOLD, KeptBytes);
-    mallopt(M_TRIM_THRESHOLD, KeptBytes);
-
     const auto unzipAndParse = [path = argv[1]] {
         const auto text = scoreio::GPReader::readArchive(path);
         pugi::xml_document document;

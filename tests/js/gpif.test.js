@@ -56,7 +56,7 @@ test('damaged files and files that ask for too much fail by name', async () => {
       MasterBars: { MasterBar: { Bars: 0 } },
       Bars: { Bar: { Voices: many(5000) } },
       Voices: { Voice: { Beats: many(5000) } },
-      Beats: { Beat: { Notes: many(5000) } },
+      Beats: { Beat: { Notes: many(200) } },
     },
   });
   const wrongChecksum = gp7(titled('x'));
@@ -81,6 +81,8 @@ test('damaged files and files that ask for too much fail by name', async () => {
       'nothing but tags': gp7(`<GPIF>${'<a/>'.repeat(5e6)}</GPIF>`),
       'huge id': gp7(xml({ GPIF: { Notes: { Note: { $id: 2e9 } } } })),
       'ids that multiply': gp7(endless),
+      'countless endings': gp7(gpif({ tracks: [guitar], bars: [{ AlternateEndings: many(1000) }] })),
+      'countless notes': gp7(gpif({ tracks: [guitar], bars: [barOf([{ Notes: many(1000) }])] })),
     },
   };
   for (const [error, files] of Object.entries(cases)) {

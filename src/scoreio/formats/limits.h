@@ -20,6 +20,8 @@ constexpr size_t MaxBars = 50'000;
 constexpr size_t MaxRepeatedBars = 20'000;
 constexpr size_t MaxBeats = 2'000'000;
 constexpr size_t MaxNotesPerBeat = 256;
+// Each tie looks through the notes of a beat.
+constexpr size_t MaxNotesOfBeat = 256;
 constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;
 // Patterns and pattern references, counted over all tracks.

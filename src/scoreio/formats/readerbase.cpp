@@ -110,6 +110,7 @@ Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceI
 
     requireReadable(beats.size() < MaxBeats && beat.notes.size() <= MaxNotesPerBeat);
     requireReadable(beat.noteValue <= std::numeric_limits<int>::max());
+    requireReadable(beat.notes.size() <= MaxNotesOfBeat);
     if (beat.noteValue >= 1) updateResolution(static_cast<int>(beat.noteValue), beat.dots, beat.tuplet.total);
     beat.trackIndex = track;
     beat.barIndex = bar;

@@ -35,8 +35,9 @@ constexpr Named<DirectionType> Directions[] = {
 
 constexpr Named<const char*> Clefs[] = {{"G2", "treble"}, {"C3", "alto"}, {"C4", "tenor"}, {"F4", "bass"}};
 
-// Later bars inherit the text, so a long one would be copied many times over.
+// Both are copied to every bar that is played.
 constexpr size_t MaxTimeSigLength = 32;
+constexpr size_t MaxEndings = 100;
 
 constexpr size_t MaxReservedBeats = 50'000;
 
@@ -58,6 +59,7 @@ void readRepeats(const pugi::xml_node& masterBar, Bar& bar) {
     if (isTrue(repeat.attribute("end")))
         bar.repeatCount = std::max(repeat.attribute("count").as_int(), 0) - 1;
     bar.altEndings = intsOf(masterBar.child("AlternateEndings"));
+    requireReadable(bar.altEndings.size() <= MaxEndings);
     bar.altCount = static_cast<int>(bar.altEndings.size());
 }
 

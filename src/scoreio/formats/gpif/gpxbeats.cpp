@@ -70,6 +70,7 @@ void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int 
     if (element.has("Notes")) {
         beat.type = element.has("GraceNotes") ? "grace" : "chord";
         const auto ids = intsOf(element.child("Notes"));
+        requireReadable(ids.size() <= MaxNotesOfBeat);
         budget.spend(ids.size() * sizeof(Note));
         beat.notes.reserve(ids.size());
         for (const int id : ids) readNote(noteNodes.visit(id, budget), place, beat);
