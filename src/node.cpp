@@ -30,7 +30,7 @@ struct Method {
 // bank.
 constexpr unsigned ClosesScore = Lane::Workspace | Lane::Transport;
 constexpr unsigned OpensSession = ClosesScore | Lane::Analyzer;
-constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::SynthEncoder;
+constexpr unsigned ChangesBank = Lane::Transport | Lane::Analyzer | Lane::Bank;
 
 constexpr Method Methods[] = {
     {"initLog", 2, initLog, Lane::General},
@@ -92,12 +92,12 @@ constexpr Method Methods[] = {
     {"auCloseAnalyzer", 0, auCloseAnalyzer, Lane::Analyzer},
     {"auSetSpectrogramColors", 1, auSetSpectrogramColors, Lane::Analyzer},
     {"auSetFluxColor", 1, auSetFluxColor, Lane::Analyzer},
-    {"auInitEncoder", 4, auInitEncoder, Lane::Encoder},
-    {"auEncodeNextFrame", 0, auEncodeNextFrame, Lane::Encoder},
-    {"auCloseEncoder", 0, auCloseEncoder, Lane::Encoder},
-    {"auInitSynthEncoder", 4, auInitSynthEncoder, Lane::Encoder | Lane::SynthEncoder},
-    {"auEncodeNextSynthFrame", 0, auEncodeNextSynthFrame, Lane::Encoder},
-    {"auCloseSynthEncoder", 0, auCloseSynthEncoder, Lane::Encoder},
+    {"auInitEncoder", 4, auInitEncoder, Lane::Export},
+    {"auEncodeNextFrame", 0, auEncodeNextFrame, Lane::Export},
+    {"auCloseEncoder", 0, auCloseEncoder, Lane::Export},
+    {"auInitSynthEncoder", 4, auInitSynthEncoder, Lane::Export | Lane::Bank},
+    {"auEncodeNextSynthFrame", 0, auEncodeNextSynthFrame, Lane::Export},
+    {"auCloseSynthEncoder", 0, auCloseSynthEncoder, Lane::Export},
 };
 
 // No exception leaves this: a failure is logged, becomes the call's error and goes to the error callback.

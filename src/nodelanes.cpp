@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int LaneCount = std::bit_width(unsigned{Lane::SynthEncoder});
+constexpr int LaneCount = std::bit_width(unsigned{Lane::Bank});
 
 struct LaneState {
     std::deque<std::shared_ptr<LaneCall>> calls; // A running call stays at the front of all its lanes.

@@ -2,8 +2,8 @@
 
 // Where the bodies of "Async" calls run. A lane stands for a piece of the engine's state, and a call runs
 // when every earlier call on its lanes is done. Each lane has a thread of its own: on libuv's pool of four,
-// an alignment, a tile and two export steps would leave none for a pause, nor for the application's own
-// files.
+// an alignment, a tile, an export step and a checksum would leave none for a pause, nor for the application's
+// own files.
 
 #include <functional>
 #include <memory>
@@ -18,8 +18,8 @@ enum Lane : unsigned {
     Workspace = 1 << 2,
     Transport = 1 << 3,
     Analyzer = 1 << 4,
-    Encoder = 1 << 5,
-    SynthEncoder = 1 << 6,
+    Export = 1 << 5,
+    Bank = 1 << 6,
 };
 
 struct LaneCall {
