@@ -34,7 +34,7 @@ std::string toUTF8(std::string_view text) {
 } // namespace
 
 void parseXML(pugi::xml_document& document, std::string& text) {
-    const std::string_view content = text.c_str();
+    const auto content = std::string_view(text).substr(0, text.find('\0'));
     requireReadable(content.size() <= MaxDocumentSize && !hasTooMuchMarkup(content));
     requireReadable(
         document.load_buffer_inplace(text.data(), content.size(), pugi::parse_default, pugi::encoding_utf8));
