@@ -126,7 +126,8 @@ void writeJSON(std::string& out, int64_t value) {
 }
 
 void writeJSON(std::string& out, double value) {
-    writeNumber(out, value, std::chars_format::general, 6);
+    // "-0" would be read back as the integer 0, so a saved score would differ from the one that is open.
+    writeNumber(out, value == 0 ? 0.0 : value, std::chars_format::general, 6);
 }
 
 void writeJSON(std::string& out, const std::string& value) {

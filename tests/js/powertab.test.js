@@ -184,6 +184,11 @@ test('techniques of positions and notes', async () => {
   );
 });
 
+test('a whammy dive of no depth has no negative zero, which would not survive a save', async () => {
+  const [beat] = await readBeats([play(0, 0, { symbols: [[0, 0, 1, 0x63]] })]);
+  assert.equal(beat.modifiers[0].pitchAlt[1].val, 0);
+});
+
 test('the bass score joins the guitar score at a common resolution', async () => {
   const bass = {
     guitars: [{ name: 'Bass', volume: 64, tuning: [43, 38, 33, 28] }],
