@@ -47,6 +47,14 @@ void NodeLoop::close(napi_async_cleanup_hook_handle hook) {
 void NodeLoop::post(Task task) {
     const std::lock_guard lock(mutex);
     if (signal < 0) return;
+    // A plain call has returned before its error is delivered, and may be the last thing that a script does.
+    if (std::this_thread::get_id() == thread) {
+        beginCall();
+        task = [this, posted = std::move(task)] {
+            endCall();
+            posted();
+        };
+    }
     if (tasks.empty()) eventfd_write(signal, 1);
     tasks.push_back(std::move(task));
 }

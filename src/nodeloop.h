@@ -30,7 +30,7 @@ public:
     // Turns the event loop once and runs what has been posted.
     void wait();
 
-    // Only calls in flight keep the process alive.
+    // Only calls in flight, and what this thread has posted to itself, keep the process alive.
     void beginCall();
     void endCall();
 

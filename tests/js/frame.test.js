@@ -55,6 +55,14 @@ test('a call keeps the process alive and a registered callback does not', () => 
   assert.deepEqual(output, ['64']);
 });
 
+test('the error of a plain call is delivered although nothing else keeps the process alive', () => {
+  const output = outputOf((vld) => {
+    vld.setErrorCallback(console.log);
+    vld.encrypt(5);
+  });
+  assert.deepEqual(output, ['UnknownError']);
+});
+
 test('what a callback throws is an uncaught exception, and later answers still arrive', () => {
   const output = outputOf((vld) => {
     process.on('uncaughtException', (thrown) => console.log(`caught ${thrown}`));
