@@ -1,5 +1,6 @@
 #include "utils/jsonvalue.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,24 +12,6 @@ namespace utils {
 namespace {
 
 using nlohmann::json;
-
-bool nestsDeeperThan(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            inString = !inString;
-        } else if (inString) {
-            if (c == '\\') ++i;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 template <class Integer>
 bool readInteger(const json& value, Integer& member) {
@@ -77,8 +60,32 @@ void writeEscape(std::string& out, char c) {
 
 } // namespace
 
+JSONShape measureJSON(std::string_view text) {
+    JSONShape shape;
+    int64_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            inString = !inString;
+        } else if (inString) {
+            if (c == '\\') ++i;
+        } else if (c == '[' || c == '{') {
+            shape.depth = std::max(shape.depth, ++depth);
+            ++shape.values;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',') {
+            ++shape.values;
+        } else if (c == ':') {
+            ++shape.members;
+        }
+    }
+    return shape;
+}
+
 json parseJSON(std::string_view text, int maxDepth) {
-    if (nestsDeeperThan(text, maxDepth)) throw std::runtime_error("JSON nests too deeply");
+    if (measureJSON(text).depth > maxDepth) throw std::runtime_error("JSON nests too deeply");
     return json::parse(text);
 }
 

@@ -13,6 +13,14 @@ namespace utils {
 // The JSON library copies and dumps by recursion, so deeper values could overflow the stack.
 inline constexpr int MaxJSONDepth = 512;
 
+// What parsing a text would build, found without building it.
+struct JSONShape {
+    int64_t depth = 0;
+    uint64_t values = 0;  // Inside arrays and objects; an empty one counts as holding one.
+    uint64_t members = 0; // Those of the values that have a key.
+};
+JSONShape measureJSON(std::string_view text);
+
 // Throws a std::exception for a text that is not JSON or that nests too deeply.
 nlohmann::json parseJSON(std::string_view text, int maxDepth = MaxJSONDepth);
 

@@ -75,4 +75,21 @@ TEST_F(WorkspaceFile, RefusesWhatIsDamaged) {
     }
 }
 
+TEST_F(WorkspaceFile, NeitherReadsNorWritesListsThatWouldExhaustMemory) {
+    std::string entries;
+    for (uint64_t i = 0; i < MaxUnrolledItems; ++i) entries += "0,";
+    EXPECT_EQ(tryToRead(Writer::pack(R"({"version":1.1,"bars":[)" + entries + "0]}")).first,
+              ScoreIOErr::Read);
+
+    Score score;
+    score.info.title = entries;
+    writeScore(dir.path("saved"), score);
+    score.tracks.emplace_back().staves.emplace_back().tuning.resize(MaxUnrolledItems);
+    EXPECT_THROW(writeScore(dir.path("saved"), score), ScoreIOErr);
+
+    Score saved;
+    readScore(dir.path("saved"), saved);
+    EXPECT_TRUE(saved.info.title == entries && saved.tracks.empty());
+}
+
 } // namespace

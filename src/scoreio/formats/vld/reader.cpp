@@ -12,8 +12,6 @@
 namespace scoreio {
 namespace {
 
-// A longer text could not be handed to JavaScript anyway.
-constexpr uint64_t MaxTextLength = uint64_t{1} << 29;
 constexpr size_t InflateStep = 1 << 16;
 
 [[noreturn]] void fail(const char* action, const std::string& path) {
@@ -24,7 +22,7 @@ constexpr size_t InflateStep = 1 << 16;
 // The length that the file states only limits the text; memory is taken as the stream delivers it.
 std::optional<std::string> inflateText(std::span<const uint8_t> compressed, uint64_t limit) {
     z_stream stream{};
-    if (compressed.size() > MaxTextLength || inflateInit(&stream) != Z_OK) return std::nullopt;
+    if (compressed.size() > MaxWorkspaceText || inflateInit(&stream) != Z_OK) return std::nullopt;
     const std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&stream, inflateEnd);
     stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = compressed.size();
@@ -57,7 +55,7 @@ std::string readText(const std::string& path) {
     logger::verbose << "Read " << file.bytesAvailable() << " bytes."
                     << "\n";
 
-    auto text = inflateText(file.bytes().subspan(WorkspaceHeaderSize), std::min(length, MaxTextLength));
+    auto text = inflateText(file.bytes().subspan(WorkspaceHeaderSize), std::min(length, MaxWorkspaceText));
     if (!text) fail("uncompress", path);
     logger::verbose << "Decompressed " << text->size() << " bytes."
                     << "\n";
@@ -70,6 +68,7 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     score = &target;
     mode = readMode;
     const std::string text = readText(path);
+    if (!fitsWorkspaceFile(text)) fail("parse JSON contents of", path);
     try {
         // The settings may nest as deeply as any text from outside, and lie one level down.
         nlohmann::json json = utils::parseJSON(text, utils::MaxJSONDepth + 1);

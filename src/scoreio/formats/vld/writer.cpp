@@ -14,7 +14,8 @@ namespace {
 
 bool writeShrunk(const std::string& path, Score& score) try {
     score.shrink();
-    return utils::replaceFile(path, Writer::pack(score.str()));
+    const std::string text = score.str();
+    return fitsWorkspaceFile(text) && utils::replaceFile(path, Writer::pack(text));
 } catch (...) {
     return false;
 }
