@@ -1,6 +1,7 @@
 #include "xaudio/decoder.h"
 
 #include "xaudio/decoderflac.h"
+#include "xaudio/oggchain.h"
 #include "xaudio/path.h"
 
 extern "C" {
@@ -36,12 +37,16 @@ constexpr float LoudestSample = 65536;
 
 std::unique_ptr<DecoderBase> Decoder::create(const std::string& path) {
     if (extensionOf(path) == "flac") return std::make_unique<DecoderFLAC>(path);
+    if (const auto links = findOggLinks(path); links.size() > 1)
+        return std::make_unique<OggChain>(path, links);
     return std::make_unique<Decoder>(path);
 }
 
-Decoder::Decoder(const std::string& path) : demuxer(path), decoded(checkAllocation(av_frame_alloc())) {
-    channels = demuxer.getStream().codecpar->ch_layout.nb_channels;
-    sampleRate = demuxer.getStream().codecpar->sample_rate;
+Decoder::Decoder(const std::string& path, ByteRange bytes, int wantedChannels, int wantedRate)
+    : demuxer(path, bytes), decoded(checkAllocation(av_frame_alloc())) {
+    const AVCodecParameters& own = *demuxer.getStream().codecpar;
+    channels = wantedChannels > 0 ? wantedChannels : own.ch_layout.nb_channels;
+    sampleRate = wantedRate > 0 ? wantedRate : own.sample_rate;
     openCodec();
     if (!prepareConverter(codec->sample_fmt, channels, sampleRate)) {
         throw std::runtime_error("Error setting file property.");
@@ -70,6 +75,7 @@ void Decoder::openCodec() {
 // Not every format says how long its packets are, so the last ones are decoded.
 int64_t Decoder::countFrames() {
     int64_t end = blockEnd;
+    const int64_t longestBlock = std::max(LongestPacket, blockEnd - blockStart);
     extent = demuxer.measure();
     for (Outcome outcome = decodeFrom(toClock(extent.lastPacket)); outcome != Outcome::End;
          outcome = decodeNext()) {
@@ -78,8 +84,18 @@ int64_t Decoder::countFrames() {
     if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
 
     const int64_t frames = std::max<int64_t>(end - origin, 0);
+    if (const int64_t room = extent.packets * longestBlock; frames > room) return countByDecoding(room);
+
     const int64_t tagged = demuxer.getTaggedLength().value_or(frames);
     return tagged < frames && frames - tagged <= LongestPacket ? tagged : frames;
+}
+
+// For a file whose times claim more than its packets can hold, and would have it end in days of silence.
+int64_t Decoder::countByDecoding(int64_t limit) {
+    moveTo(0);
+    int64_t frames = std::ssize(block) / channels;
+    while (frames < limit && decodeBlock()) frames += std::ssize(block) / channels;
+    return frames;
 }
 
 bool Decoder::decodeBlock() {

@@ -18,7 +18,9 @@ public:
     // Chooses the decoder by the name's extension. Throws std::runtime_error when the file cannot be decoded.
     static std::unique_ptr<DecoderBase> create(const std::string& path);
 
-    explicit Decoder(const std::string& path);
+    // Delivers the channels and the rate given, or with 0 the stream's own.
+    explicit Decoder(const std::string& path, ByteRange bytes = {}, int wantedChannels = 0,
+                     int wantedRate = 0);
 
 private:
     enum class Outcome { Sound, Damage, End };
@@ -28,6 +30,7 @@ private:
 
     void openCodec();
     int64_t countFrames();
+    int64_t countByDecoding(int64_t limit);
     Outcome decodeFrom(int64_t clock);
     Outcome decodeNext();
     bool prepareConverter(int sampleFormat, int sourceChannels, int sourceRate);

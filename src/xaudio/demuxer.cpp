@@ -9,6 +9,7 @@ extern "C" {
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -25,20 +26,6 @@ constexpr int BufferSize = 32768;
 constexpr int64_t LongestVorbisPage = 255 * 4096;
 constexpr const char* SafeOptions =
     "format_whitelist=mp3,mov,aac,wav,w64,aiff,caf,ogg,flac:protocol_whitelist=none";
-
-int readFile(void* handle, uint8_t* buffer, int size) {
-    const size_t count = std::fread(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(handle));
-    return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
-}
-
-int64_t seekFile(void* handle, int64_t offset, int origin) {
-    auto* file = static_cast<FILE*>(handle);
-    if (origin & AVSEEK_SIZE) {
-        struct stat status {};
-        return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
-    }
-    return fseeko(file, offset, origin & ~AVSEEK_FORCE) == 0 ? ftello(file) : -1;
-}
 
 int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
     return AVERROR(EPERM);
@@ -69,13 +56,14 @@ AVStream* selectAudio(AVFormatContext& format) {
 
 } // namespace
 
-Demuxer::Demuxer(const std::string& path) : file(openFile(path)), packet(checkAllocation(av_packet_alloc())) {
+Demuxer::Demuxer(const std::string& path, ByteRange bytes)
+    : file(openFile(path)), bytes(bytes), packet(checkAllocation(av_packet_alloc())) {
     static std::once_flag silenced;
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
+    seekFile(this, 0, SEEK_SET);
     auto* buffer = static_cast<uint8_t*>(checkAllocation(av_malloc(BufferSize)));
-    io.reset(
-        checkAllocation(avio_alloc_context(buffer, BufferSize, 0, file.get(), readFile, nullptr, seekFile)));
+    io.reset(checkAllocation(avio_alloc_context(buffer, BufferSize, 0, this, readFile, nullptr, seekFile)));
     format = openFormat("");
     if (!format) throw std::runtime_error("Error opening file.");
 
@@ -84,6 +72,26 @@ Demuxer::Demuxer(const std::string& path) : file(openFile(path)), packet(checkAl
         throw std::runtime_error("Error getting file format.");
     }
     prepareBlockTiming();
+}
+
+int Demuxer::readFile(void* client, uint8_t* buffer, int size) {
+    const auto& [begin, end] = static_cast<Demuxer*>(client)->bytes;
+    FILE* file = static_cast<Demuxer*>(client)->file.get();
+    const int64_t wanted = std::clamp<int64_t>(end - std::max<int64_t>(ftello(file), begin), 0, size);
+    const size_t count = std::fread(buffer, 1, static_cast<size_t>(wanted), file);
+    return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
+}
+
+// FFmpeg asks only for the size and for positions from the start.
+int64_t Demuxer::seekFile(void* client, int64_t offset, int origin) {
+    const auto& [begin, end] = static_cast<Demuxer*>(client)->bytes;
+    FILE* file = static_cast<Demuxer*>(client)->file.get();
+    if (origin & AVSEEK_SIZE) {
+        struct stat status {};
+        return fstat(fileno(file), &status) == 0 ? std::min<int64_t>(status.st_size, end) - begin : -1;
+    }
+    const bool isFromStart = (origin & ~AVSEEK_FORCE) == SEEK_SET && offset >= 0;
+    return isFromStart && fseeko(file, av_sat_add64(begin, offset), SEEK_SET) == 0 ? offset : -1;
 }
 
 // FFmpeg seeks in WAV and AIFF by the header's byte rate, which for ADPCM is rounded or plainly wrong. The
@@ -166,6 +174,7 @@ Demuxer::Extent Demuxer::measure() {
     seek(extent.firstPacket);
     std::optional<int64_t> end;
     while (readPacket()) {
+        ++extent.packets;
         if (packet->pts == AV_NOPTS_VALUE) continue;
         extent.lastPacket = packet->pts;
         end =

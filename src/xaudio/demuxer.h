@@ -7,6 +7,7 @@
 #include "xaudio/ffmpeg.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,19 +15,27 @@ struct AVStream;
 
 namespace xaudio {
 
+// A part of a file that is read as if it were all of it.
+struct ByteRange {
+    int64_t begin = 0;
+    int64_t end = std::numeric_limits<int64_t>::max();
+};
+
 // Times are in the time base of the stream.
 class Demuxer {
 public:
     struct Extent {
         int64_t firstPacket = 0;
-
         int64_t lastPacket = 0;
+        int64_t packets = 0;
 
         // Where the sound ends, if the codec cannot be left to drop the padding after it.
         std::optional<int64_t> statedEnd;
     };
 
-    explicit Demuxer(const std::string& path);
+    Demuxer(const std::string& path, ByteRange bytes);
+    Demuxer(const Demuxer&) = delete;
+    Demuxer& operator=(const Demuxer&) = delete;
 
     const AVStream& getStream() const { return *stream; }
 
@@ -44,6 +53,9 @@ public:
     std::optional<int64_t> getTaggedLength() const;
 
 private:
+    static int readFile(void* client, uint8_t* buffer, int size);
+    static int64_t seekFile(void* client, int64_t offset, int origin);
+
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
     void prepareBlockTiming();
@@ -52,6 +64,7 @@ private:
     int64_t refineEnd(int64_t firstPacket, int64_t end);
 
     utils::File file;
+    ByteRange bytes;
     AVHandle<AVIOContext> io;
     AVHandle<AVFormatContext> format;
     AVHandle<AVPacket> packet;

@@ -17,7 +17,7 @@ public:
 
     // Returns the frames delivered: fewer than asked for at the end of the file. The position advances by the
     // number asked for all the same. Throws only for a FLAC stream that changes to an unsupported sample
-    // width.
+    // width, and for a chained Ogg file that is gone by the time its next stream is due.
     int readSamples(float* buffer, int frames);
 
     // Goes to the nearest frame that the file has and returns it. Throws std::runtime_error when the file

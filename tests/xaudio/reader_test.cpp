@@ -143,6 +143,33 @@ TEST(Reader, KnowsTheLengthOfARecordingOfOnePacketOrPage) {
     }
 }
 
+TEST(Reader, PlaysEveryStreamOfAChainedOgg) {
+    const TempDir folder;
+    const std::string first = encode(folder, musicWav(), "first.ogg");
+    const std::string second = encode(folder, musicWav(), "second.ogg", "-t 2.5");
+    const std::string joined = readFile(first) + readFile(second);
+
+    // The third stream is cut off inside its headers.
+    const std::string path = folder.write("chain.ogg", joined + joined.substr(0, 100));
+    Signal expected = readAll(first);
+    std::ranges::copy(readAll(second), std::back_inserter(expected));
+    EXPECT_TRUE(readAll(path) == expected);
+    expectSeeksToMatch(path, 0);
+
+    const std::string other = encode(folder, wavFile(sine(440, 2 * 44100)), "other.ogg");
+    const Signal mixed = readAll(folder.write("mixed.ogg", readFile(first) + readFile(other)));
+    EXPECT_NEAR(mixed.size() / 2, Frames + 2 * Rate, 1000);
+    EXPECT_GT(rms(std::span(mixed).last(Rate)), 0.1);
+}
+
+TEST(Reader, BelievesNoLengthThatThePacketsCannotHold) {
+    const TempDir folder;
+    std::string content = readFile(encode(folder, musicWav(), "long.caf", "-c:a alac"));
+    // The highest byte of the frames in a packet.
+    content[content.find("desc") + 32] = 0x40;
+    EXPECT_EQ(Reader(folder.write("long.caf", content)).getTotalSamples(), Frames);
+}
+
 TEST(Reader, DropsThePaddingThatAnM4ATagStates) {
     const TempDir folder;
     const std::string tag =
