@@ -21,7 +21,8 @@ void stretchFile(const std::string& source, const std::string& destination, cons
     fixtures::Signal input(2 * inFrames);
     fixtures::Signal output(2 * BlockFrames);
     while (reader.readSamples(input.data(), inFrames) > 0) {
-        stretcher.processSamples(input.data(), output.data(), inFrames, BlockFrames, stretch);
+        stretcher.processSamples(input.data(), output.data(), inFrames, BlockFrames, stretch.pitch,
+                                 stretch.cents);
         file.write(reinterpret_cast<const char*>(output.data()), std::ssize(output) * sizeof(float));
     }
 }

@@ -53,25 +53,20 @@ Stretcher::Stretcher(int sampleRate, int channels)
     : sampleRate(sampleRate), channels(static_cast<size_t>(channels)), shifter(channels),
       slowed((SlowedFrames + 1) * this->channels), delayLine(getLatencySamples() * this->channels) {}
 
-void Stretcher::processSamples(const float* input, float* output, int inFrames, int outFrames,
-                               const Stretch& stretch) {
+void Stretcher::processSamples(const float* input, float* output, int inFrames, int outFrames, int pitch,
+                               int cents) {
     const std::scoped_lock lock(mutex);
     if (!shifter || inFrames < 0 || outFrames < 0) return;
 
     // The pitch shifter always gets the shorter of the two blocks.
-    const float ratio = ratioOf(stretch);
-    if (stretch.speed < 1) {
+    const float ratio = ratioOf(stretchOf(inFrames, outFrames, pitch, cents));
+    if (inFrames < outFrames) {
         slowDown(input, output, inFrames, outFrames, ratio);
     } else {
         resample(input, output, inFrames, outFrames, channels);
         if (ratio != 1) shifter->process(ratio, outFrames, output, output);
     }
     if (ratio == 1) delay(output, outFrames);
-}
-
-void Stretcher::processSamples(const float* input, float* output, int inFrames, int outFrames, int pitch,
-                               int cents) {
-    processSamples(input, output, inFrames, outFrames, stretchOf(inFrames, outFrames, pitch, cents));
 }
 
 // Interpolation starts from the last frame of the block before, so that blocks join without a click.

@@ -23,14 +23,6 @@ public:
     Stretcher(int sampleRate, int channels);
 
     // Makes outFrames interleaved frames of inFrames, for any two lengths; the buffers do not overlap.
-    //
-    // The lengths need to match the speed only on average. The pitch correction and the delay come from the
-    // stretch alone, so that they hold steady across blocks of odd lengths, such as those around a loop's
-    // end.
-    void processSamples(const float* input, float* output, int inFrames, int outFrames,
-                        const Stretch& stretch);
-
-    // The same with the speed taken from the two lengths.
     void processSamples(const float* input, float* output, int inFrames, int outFrames, int pitch, int cents);
 
     // Forgets all that went in, so that the next output starts from silence.

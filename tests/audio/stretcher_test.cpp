@@ -27,7 +27,7 @@ Signal run(const Signal& input, const Stretch& stretch, const std::vector<int>& 
 
         const Signal in(input.begin() + read * channels, input.begin() + end * channels);
         Signal out(static_cast<size_t>(outFrames) * channels, NAN);
-        stretcher.processSamples(in.data(), out.data(), end - read, outFrames, stretch);
+        stretcher.processSamples(in.data(), out.data(), end - read, outFrames, stretch.pitch, stretch.cents);
         output.insert(output.end(), out.begin(), out.end());
         read = end;
     }
@@ -69,13 +69,6 @@ TEST(Stretcher, JoinsBlocksOfAnyLengths) {
     for (const Stretch stretch : {Stretch{0.5}, {0.5, -12}, {1, 3}, {2}}) {
         expectTone(run(input, stretch, {2048, 0, 2, 10000, 334, 6}), 440, stretch);
     }
-}
-
-TEST(Stretcher, TakesTheSpeedFromTheLengthsWhenGivenNone) {
-    const Signal input = noise(6144);
-    Signal output(8192);
-    Stretcher(44100, 1).processSamples(input.data(), output.data(), 6144, 8192, 1, 20);
-    EXPECT_EQ(output, run(input, {0.75, 1, 20}, {8192}));
 }
 
 TEST(Stretcher, KeepsChannelsApart) {
@@ -128,7 +121,8 @@ TEST(Stretcher, StartsAfreshAfterAResetAndDoesNothingOnceReleased) {
         Stretcher stretcher(44100, 1);
         const auto process = [&] {
             Signal output(input.size() / stretch.speed, 7);
-            stretcher.processSamples(input.data(), output.data(), input.size(), output.size(), stretch);
+            stretcher.processSamples(input.data(), output.data(), input.size(), output.size(), stretch.pitch,
+                                     stretch.cents);
             return output;
         };
         const Signal first = process();

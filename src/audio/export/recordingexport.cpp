@@ -14,7 +14,7 @@ namespace {
 class RecordingSource final : public ExportSource {
 public:
     RecordingSource(const std::string& path, int pitch, int cents)
-        : decoder(xaudio::Decoder::create(path)), stretch{.pitch = pitch, .cents = cents},
+        : decoder(xaudio::Decoder::create(path)), pitch(pitch), cents(cents),
           stretcher(getSampleRate(), getChannels()),
           input(static_cast<size_t>(decoder->getChannels()) * encoderSamples) {
         // One block fills the stretcher's delay, so that the MP3 starts with the recording's first frame.
@@ -35,12 +35,13 @@ public:
 
         // Silence after the end pushes the last frames out of the stretcher.
         std::fill(input.begin() + decoded * to, input.end(), 0.0f);
-        stretcher.processSamples(input.data(), output, frames, frames, stretch);
+        stretcher.processSamples(input.data(), output, frames, frames, pitch, cents);
     }
 
 private:
     std::unique_ptr<xaudio::DecoderBase> decoder;
-    Stretch stretch;
+    int pitch;
+    int cents;
     Stretcher stretcher;
     std::vector<float> input;
 };
