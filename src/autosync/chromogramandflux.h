@@ -11,9 +11,6 @@
 
 namespace autosync {
 
-// Frames this far apart have no sample in common.
-inline constexpr int FramesPerWindow = 8;
-
 struct ChromogramAndFlux {
     std::unique_ptr<dspunits::Chromogram> chromogram;
     std::unique_ptr<dspunits::SpectralFlux> flux;

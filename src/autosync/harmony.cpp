@@ -5,11 +5,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "autosync/chromogramandflux.h"
+#include "dspunits/spectrum/resolution.h"
 
 namespace autosync {
 namespace {
 
+using dspunits::FramesPerWindow;
 using dspunits::NotesPerOctave;
 using Shares = std::array<float, NotesPerOctave>;
 

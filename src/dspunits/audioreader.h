@@ -23,6 +23,8 @@ public:
     void readAll(utils::Worker* worker);
     // Emits the blocks between two times and finishes the pipeline.
     void readRegion(float startSeconds, float endSeconds);
+    // Emits a block of silence.
+    void sendPadding() override;
     void reset() override;
 
     // Counts sample frames, not blocks.
@@ -32,8 +34,6 @@ public:
     int getChannels() const { return reader.getChannels(); }
 
 private:
-    void sendPadding() override;
-
     xaudio::Reader reader;
     int framesPerRead;
     std::vector<float> buffer;

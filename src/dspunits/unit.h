@@ -29,6 +29,7 @@ public:
     virtual void addOutput(Unit* unit);
     // Connects the unit and leaves its rates alone.
     virtual void addDirectOutput(Unit* unit);
+    void removeOutput(Unit* unit) { std::erase(outputs, unit); }
     virtual Unit* getInputAt(int /*index*/) { return nullptr; }
     virtual Unit* getDefaultInput() { return this; }
 

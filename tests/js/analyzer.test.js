@@ -109,6 +109,17 @@ test('the picture does not depend on where it is cut or on rows beyond the notes
   assert.deepEqual(drawAll(167), whole);
 });
 
+test('the piano roll reaches the last frame, and an abrupt end is no onset', () => {
+  // The recording is cut half a second into its second note.
+  const { key, start } = notes[1];
+  const cut = signal.subarray(0, (start + 0.5) * 22050);
+  const total = vld.auInitAnalyzer(tempFile('cut.wav', wavFile([cut], 22050)));
+  const { cells, peaks } = drawAll();
+  assert.equal(cells.get(`${total - 10} ${key}`), 1);
+  assert.ok(cells.has(`${total - 1} ${key}`));
+  assert.ok(peaks.at(-1) < total - 10, `${peaks}`);
+});
+
 test('a recording shorter than the analysis windows, or at a very low rate, still gives its tiles', () => {
   for (const [samples, rate] of [
     [600, 22050],

@@ -1,6 +1,7 @@
 #include "audio/analyzer/analyzer.h"
 
 #include "audio/errors.h"
+#include "dspunits/spectrum/resolution.h"
 #include "dspunits/spectrum/tuning.h"
 #include "utils/log.h"
 #include "utils/numbers.h"
@@ -10,9 +11,9 @@
 namespace audio {
 namespace {
 
-constexpr int FullRate = 44100;
-constexpr int FullRateFFTFrames = 7920;
-constexpr int Overlap = 8;
+using dspunits::FramesPerWindow;
+using dspunits::noteGridFor;
+
 constexpr int Bands = 4;
 
 // A tile's edge depends on the frames that follow it, so the analysis stays this far ahead.
@@ -21,10 +22,6 @@ constexpr int LookAheadFrames = 10;
 constexpr int RowHeight = 10;
 constexpr int FluxHeight = 80;
 constexpr float FluxGain = 0.06f;
-
-dspunits::LogMagnParams gridFor(int cents) {
-    return {.minNote = 12, .maxNote = 116, .tuningCents = cents, .binsPerNote = 10};
-}
 
 [[noreturn]] void fail(const char* reason) {
     logger::error << reason << "\n";
@@ -49,11 +46,12 @@ Analyzer::Analyzer(const std::string& path, TileSettings settings)
                findPitchShift(path)} {}
 
 Analyzer::Analyzer(const std::string& path, TileSettings settings, int fftFrames, int cents)
-    : settings(settings), reader(path, fftFrames / Overlap),
+    : settings(settings), reader(path, fftFrames / FramesPerWindow),
       totalFrames(utils::truncateTo<int>(static_cast<double>(reader.getTotalFrames()))),
-      multiBandFFT({.frameSize = fftFrames, .overlap = Overlap, .channels = reader.getChannels()}, Bands),
-      logMagn(gridFor(cents)), multiBandLogMagn(gridFor(cents), Bands, Overlap), pianoRoll(totalFrames),
-      spectralFlux(totalFrames) {
+      multiBandFFT({.frameSize = fftFrames, .overlap = FramesPerWindow, .channels = reader.getChannels()},
+                   Bands),
+      logMagn(noteGridFor(cents)), multiBandLogMagn(noteGridFor(cents), Bands, FramesPerWindow),
+      pianoRoll(totalFrames), spectralFlux(totalFrames) {
     reader.addOutput(&multiBandFFT);
     multiBandFFT.addOutput(&multiBandLogMagn);
     multiBandLogMagn.addOutput(&pianoRoll);
@@ -79,7 +77,12 @@ int Analyzer::processNextTile(const std::string& fluxPath, const std::string& ro
 void Analyzer::analyzeUpTo(int64_t endFrame) {
     const int64_t wanted = std::min<int64_t>(endFrame + LookAheadFrames, totalFrames);
     while (pianoRoll.getStoredFrames() < wanted) {
-        if (reader.readFrame() == 0) break;
+        if (reader.readFrame() > 0) continue;
+
+        // Silence pushes the last notes out of the long windows. The flux would take a recording that ends
+        // abruptly for one more onset, so it hears none of this.
+        logMagn.removeOutput(&spectralFlux);
+        reader.sendPadding();
     }
 }
 
@@ -95,11 +98,11 @@ bool Analyzer::drawFlux(const std::string& path, int frames) const {
 }
 
 int Analyzer::getFFTFramesForSampleRate(int rate) {
-    return rate < FullRate ? FullRateFFTFrames / 2 : FullRateFFTFrames;
+    return dspunits::windowSizeFor(rate);
 }
 
 int Analyzer::getFFTOverlapForSampleRate(int /*rate*/) {
-    return Overlap;
+    return FramesPerWindow;
 }
 
 int Analyzer::findPitchShift(const std::string& path) {

@@ -53,7 +53,6 @@ std::vector<std::string> pianoRollColors;
 
 bool plotNoteRuns(const std::string& path, const Memory& levels, PianoRollPlotParams params) {
     SVGTile tile(params.frames, (params.maxNote - params.minNote) * params.rowHeight);
-    // A recording shorter than the pipeline's delay leaves the memory without any note.
     const int64_t endNote = std::min<int64_t>(params.maxNote, levels.getFrameLength());
     for (int64_t note = std::max<int64_t>(params.minNote, 0); note < endNote; ++note) {
         drawRow(tile, levels, note, params);
@@ -76,6 +75,12 @@ PianoRoll::PianoRoll(int maxFrames)
 
 void PianoRoll::beforeReceiveFirstFrame(Frame /*frame*/) {
     pincher.initSampleRate(requireRate(sampleRate), requireRate(audioSampleRate));
+}
+
+// The smoothing holds frames back until it has seen what follows them.
+void PianoRoll::afterReceiveLastFrame(Frame /*frame*/) {
+    const std::array<float, NoteCount> silence{};
+    for (int i = 0; i < BlurFrames / 2; ++i) blur.receive(silence);
 }
 
 void PianoRoll::reset() {

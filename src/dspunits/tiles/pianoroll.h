@@ -31,7 +31,7 @@ class PianoRoll : public Sink {
 public:
     explicit PianoRoll(int maxFrames);
 
-    // The frames that are ready to be drawn. The smoothing keeps this a few behind those received.
+    // The frames that are ready to be drawn. The smoothing keeps this a few behind until the last has come.
     int getStoredFrames() const { return memory.getReceived(); }
     void reset() override;
 
@@ -44,6 +44,7 @@ public:
 private:
     void beforeReceiveFirstFrame(Frame frame) override;
     void receiveFrame(Frame frame) override { pincher.receive(frame); }
+    void afterReceiveLastFrame(Frame frame) override;
 
     PincherUnit pincher;
     NormalizerUnit normalizer;
