@@ -16,10 +16,13 @@ namespace {
 constexpr int RoundsPerSecond = 10;
 constexpr size_t EncodedBytes = 32768;
 
-// LAME aborts the process on samples that are far beyond full scale.
-constexpr float LoudestSample = 4;
-
 constexpr const char* WriteFailure = "Error writing MP3 file.";
+
+// LAME aborts the process on a sample that is far beyond full scale, or no number.
+float encodable(float sample) {
+    constexpr float Loudest = 4;
+    return std::isnan(sample) ? 0 : std::clamp(sample, -Loudest, Loudest);
+}
 
 int nearestMP3Rate(int rate) {
     return std::ranges::min({48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000}, {},
@@ -62,7 +65,7 @@ void Encoder::writeSamples(const float* buffer, int frames) {
     while (frames > 0) {
         const int count = std::min(frames, framesPerRound);
         samples.resize(static_cast<size_t>(count) * channels);
-        for (float& sample : samples) sample = std::clamp(*buffer++, -LoudestSample, LoudestSample);
+        for (float& sample : samples) sample = encodable(*buffer++);
 
         const float* data = samples.data();
         write(file.get(),

@@ -15,8 +15,9 @@ TEST(Encoder, TakesBlocksOfAnyLengthAndLevel) {
         encoder.writeSamples(sine(440, 1).data(), 1);
         encoder.writeSamples(noise(100000).data(), 100000);
         encoder.writeSamples(noise(5000, 1e30f).data(), 5000);
+        encoder.writeSamples(Signal(5000, NAN).data(), 5000);
     }
-    EXPECT_EQ(readAll(path).size(), 105001);
+    EXPECT_EQ(readAll(path).size(), 110001);
 }
 
 TEST(Encoder, ClosesBeforeAnyWriteAndRefusesOneAfterwards) {
