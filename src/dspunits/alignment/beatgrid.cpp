@@ -50,16 +50,23 @@ Frame middleOf(const Region& region, const SpectralFlux& flux) {
 } // namespace
 
 void BeatGrid::initBpmAndReferenceFrame(const SpectralFlux& flux, const Region& region) {
-    const double low = lowestBpmFor(region, flux.getSampleRateOut());
+    const float audioRate = requireRate(flux.getAudioSampleRate());
+    const float rate = flux.getSampleRateOut();
+    const Frame middle = middleOf(region, flux);
+    bpm = 0;
+    // The sine table grows with the rate, which a file may state as it likes: make none without a window.
+    if (static_cast<float>(middle.size()) < std::floor(WindowSeconds * rate)) return;
+
+    const double low = lowestBpmFor(region, rate);
     STFTUnit stft({.windowSeconds = WindowSeconds,
                    .overlap = 1,
                    .minHz = toHz(low),
                    .maxHz = toHz(std::max(HighestBpm, 2 * low)),
                    .stepHz = OneBpmInHz});
-    stft.initSampleRate(flux.getSampleRateOut(), requireRate(flux.getAudioSampleRate()));
+    stft.initSampleRate(rate, audioRate);
     BpmUnit tempo(stft.getFirstHz(), stft.getStepHz());
     stft.addOutput(&tempo);
-    stft.receive(middleOf(region, flux));
+    stft.receive(middle);
     bpm = tempo.getBpm(0);
 }
 

@@ -109,6 +109,14 @@ TEST(BeatGrid, TakesTheTempoFromTheMiddleOfTheRegion) {
     }
 }
 
+TEST(BeatGrid, FindsNoTempoInAMomentAtAnAbsurdRate) {
+    const auto flux = fluxWithOnsets(1500, every(20, 0, 1500));
+    flux->initSampleRate(1e8f, 1e11f);
+    BeatGrid grid;
+    grid.calculateFromFluxAtRegion(*flux, {.endTime = 1e-5f, .shortestBar = 2});
+    EXPECT_EQ(grid.bpm, 0);
+}
+
 TEST(BeatGrid, FindsTheNearestBeatAndStaysOnATie) {
     BeatGrid grid = gridAt({50, 100, 150});
     for (const auto& [time, index] : {std::pair{1.5f, 0}, {9, 2}, {1.6f, 1}, {1.5f, 1}, {1.4f, 0}}) {
