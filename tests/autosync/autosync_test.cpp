@@ -169,6 +169,18 @@ TEST_F(AutoSync, FailsWithoutMusicOnBothSides) {
     EXPECT_EQ(sync.checksum, utils::sha256File(path));
 }
 
+TEST_F(AutoSync, TakesMusicUnderLoudNoiseOrOnOneNote) {
+    Signal noisy = noise(tune.sound.size());
+    std::ranges::transform(noisy, tune.sound, noisy.begin(), [](float a, float b) { return (a + b) / 2; });
+    EXPECT_TRUE(matches(tune.score(), record(noisy)));
+
+    Tune drone = tune;
+    drone.sound.clear();
+    std::ranges::fill(drone.keys, 52);
+    for (const int key : drone.keys) drone.pluck(key, 0.25);
+    EXPECT_TRUE(matches(drone.score(), record(drone.sound)));
+}
+
 TEST_F(AutoSync, RefusesWhatWouldNotFitInMemory) {
     Observer worker;
     worker.onProgress = [](const std::string&, double) { ADD_FAILURE() << "Five hours were read"; };
