@@ -19,7 +19,6 @@ constexpr size_t MaxBars = 50'000;
 // Bars that are played on top of the written ones: some ten hours of music.
 constexpr size_t MaxRepeatedBars = 20'000;
 constexpr size_t MaxBeats = 2'000'000;
-constexpr size_t MaxNotesPerBeat = 256;
 // Each tie looks through the notes of a beat.
 constexpr size_t MaxNotesOfBeat = 256;
 constexpr size_t MaxDirections = 1000;

@@ -108,9 +108,8 @@ Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceI
     if (!beat.graceNotes.empty())
         addBeat(makeGraceBeat(std::move(beat.graceNotes)), track, bar, staveId, voiceId);
 
-    requireReadable(beats.size() < MaxBeats && beat.notes.size() <= MaxNotesPerBeat);
+    requireReadable(beats.size() < MaxBeats && beat.notes.size() <= MaxNotesOfBeat);
     requireReadable(beat.noteValue <= std::numeric_limits<int>::max());
-    requireReadable(beat.notes.size() <= MaxNotesOfBeat);
     if (beat.noteValue >= 1) updateResolution(static_cast<int>(beat.noteValue), beat.dots, beat.tuplet.total);
     beat.trackIndex = track;
     beat.barIndex = bar;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int TrackNameSize = 40;
 constexpr int DrumChannel = 10;
-// The file has room for seven strings only, so nothing in it backs a larger count.
+// The file has room for the keys of seven strings only, so none of its bytes back a count far beyond that.
 constexpr int MaxStrings = 64;
 constexpr float FullVolume = 16;
 constexpr float CentreBalance = 8;
@@ -26,7 +26,7 @@ void GP3Reader::read(const std::string& path, Score& target, ScoreReadMode readM
     readHeader();
     const int barCount = data->readInt();
     const int trackCount = data->readInt();
-    for (int index = 0; index < barCount; ++index) readBar(index);
+    readBars(barCount);
     readTracks(trackCount);
     if (mode == ScoreReadMode::Full) readBeats(barCount, trackCount);
     postProcessScore();
@@ -64,6 +64,10 @@ void GP3Reader::readChannels() {
         channel.balance = data->readByte();
         data->skip(6); // Chorus, reverb, phaser, tremolo and padding.
     }
+}
+
+void GP3Reader::readBars(int count) {
+    for (int index = 0; index < count; ++index) readBar(index);
 }
 
 void GP3Reader::readBar(int /*index*/) {

@@ -62,6 +62,7 @@ protected:
     void readInfo();
     virtual void readAuthors();
     void readChannels();
+    void readBars(int count);
     virtual void readBar(int index);
     Bar readBarStart(uint8_t flags);
     void readBarMarks(Bar& bar, uint8_t flags);

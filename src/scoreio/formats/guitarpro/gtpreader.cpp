@@ -1,6 +1,7 @@
 #include "scoreio/formats/guitarpro/gtpreader.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "utils/textutils.h"
 
