@@ -99,6 +99,8 @@ public:
             if (synth && synth != state.piece.countIn) retimed.emplace_back(synth, synth->arrange(sync));
         }
         const std::lock_guard mixing(state.mixMutex);
+        // The new map may move the score's end.
+        regroup(*state.output);
         std::swap(sync, state.piece.sync);
         for (auto& [synth, arrangement] : retimed) synth->swap(arrangement);
     }

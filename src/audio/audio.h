@@ -18,6 +18,7 @@ struct Mixer;
 
 namespace audio {
 
+class PlayerBase;
 class SoundBank;
 class Sync;
 
@@ -92,6 +93,9 @@ void setSpeed(double speed, uint32_t id);
 void setLoop(double start, double end, uint32_t id);
 void setLoopTimes(int times, uint32_t id);
 
+// Null when no player has the id. The audio thread goes on using the player, so only what never changes
+// (id, type, sample rate) may be read from it.
+std::shared_ptr<const PlayerBase> playerWithId(uint32_t id);
 // These answer -1, or do nothing, when no player has the id.
 double getTotalTime(uint32_t id);
 double getPlaybackTime(uint32_t id);

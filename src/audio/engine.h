@@ -56,4 +56,8 @@ struct Engine {
 
 Engine& engine();
 
+// Score and recording need not be equally long. The one that has run out, or is draining its tail, has to be
+// back with the other before anything gives it more to play. Needs mixMutex.
+void regroup(const Output& output);
+
 } // namespace audio

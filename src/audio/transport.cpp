@@ -20,6 +20,19 @@ constexpr double SecondsPerMinute = 60;
 // Up to this far past a beat, in beats, a count-in still leads to that beat and not to the next.
 constexpr double LateStart = 0.25;
 
+// The players that move as one: all but the count-in.
+auto bandOf(const Output& output) {
+    const auto isInBand = [](const auto& player) { return player->getType() != PlayerType::CountIn; };
+    return output.getPlayers() | std::views::filter(isInBand);
+}
+
+// The player that is the last to end, or null.
+const PlayerBase* leaderOf(const Output& output) {
+    auto band = bandOf(output);
+    const auto last = std::ranges::max_element(band, {}, &PlayerBase::getEndPos);
+    return last == band.end() ? nullptr : last->get();
+}
+
 // Holds the mix lock, so that whatever is done to the players falls between two blocks.
 class Transport {
     std::lock_guard<std::mutex> lock{engine().mixMutex};
@@ -28,11 +41,7 @@ public:
     Output& output = engine().requireOutput();
     const Piece& piece = engine().piece;
 
-    // The players that move as one: all but the count-in.
-    auto band() const {
-        const auto isInBand = [](const auto& player) { return player->getType() != PlayerType::CountIn; };
-        return output.getPlayers() | std::views::filter(isInBand);
-    }
+    auto band() const { return bandOf(output); }
 
     PlayerBase& player(uint32_t id) const {
         const auto found = output.playerWithId(id);
@@ -44,22 +53,6 @@ public:
         double result = 0;
         for (const auto& player : band()) result = std::max(result, std::invoke(time, player));
         return result;
-    }
-
-    // The player that has come furthest, or null.
-    const PlayerBase* leader() const {
-        auto players = band();
-        const auto furthest = std::ranges::max_element(players, {}, &PlayerBase::getSamplePos);
-        return furthest == players.end() ? nullptr : furthest->get();
-    }
-
-    // Score and recording need not be equally long. The one that ran out first has to be back with the
-    // other before a seek or a loop takes them to where both have something to play.
-    void regroup() const {
-        const PlayerBase* const furthest = leader();
-        for (const auto& player : band()) {
-            if (player->hasRunOut()) player->follow(*furthest);
-        }
     }
 };
 
@@ -88,7 +81,7 @@ double ticksFromBarStart(const Piece& piece, double time) {
 int64_t startCountIn(const Transport& transport, scoreio::Score& score) {
     const Piece& piece = transport.piece;
     const Sync& sync = syncOf(piece);
-    const PlayerBase* const leader = transport.leader();
+    const PlayerBase* const leader = leaderOf(transport.output);
     // Not the playback time, which lags by a delay that the count-in goes through just as the band does.
     const double time = leader ? leader->getResumeTime() : 0;
     const Speed speed = leader ? leader->getSpeed() : Speed();
@@ -117,6 +110,13 @@ int64_t startCountIn(const Transport& transport, scoreio::Score& score) {
 
 } // namespace
 
+void regroup(const Output& output) {
+    const PlayerBase* const leader = leaderOf(output);
+    for (const auto& player : bandOf(output)) {
+        if (player->isPastEnd()) player->follow(*leader);
+    }
+}
+
 void playAll(bool withCountIn) {
     // A count-in rewrites the tempo of its score.
     std::unique_lock setup(engine().setupMutex, std::defer_lock);
@@ -126,7 +126,7 @@ void playAll(bool withCountIn) {
     transport.output.removePlayer(transport.piece.countIn.get());
     if (withCountIn && !transport.piece.countIn) throw AudioErr::NoCountIn;
 
-    transport.regroup();
+    regroup(transport.output);
     const int64_t delay = withCountIn ? startCountIn(transport, *engine().countInScore) : 0;
     for (const auto& player : transport.band()) player->play(delay);
 }
@@ -140,7 +140,7 @@ void pauseAll() {
 void seekAll(double time) {
     requireFinite(time);
     const Transport transport;
-    transport.regroup();
+    regroup(transport.output);
     for (const auto& player : transport.band()) player->seek(time);
 }
 
@@ -166,7 +166,7 @@ void setLoopAll(double start, double end) {
     requireFinite(start);
     requireFinite(end);
     const Transport transport;
-    transport.regroup();
+    if (end > 0) regroup(transport.output);
     for (const auto& player : transport.band()) {
         player->setLoopStart(start);
         player->setLoopEnd(end);
@@ -219,6 +219,10 @@ void setLoop(double start, double end, uint32_t id) {
 
 void setLoopTimes(int times, uint32_t id) {
     Transport().player(id).setLoopTimes(times);
+}
+
+std::shared_ptr<const PlayerBase> playerWithId(uint32_t id) {
+    return Transport().output.playerWithId(id);
 }
 
 double getTotalTime(uint32_t id) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "audio/errors.h"
+#include "audio/players/playerbase.h"
 #include "scoreio/model/score.h"
 #include "support/bankwriter.h"
 #include "support/tempdir.h"
@@ -57,7 +58,9 @@ TEST_F(Session, DrivesPlayersOneByOne) {
     EXPECT_DOUBLE_EQ(audio::getPlaybackTime(), 3 - 4368.0 / 44100);
     EXPECT_LT(audio::getPlaybackTime(recording), 0);
 
+    EXPECT_EQ(audio::playerWithId(synth)->getType(), audio::PlayerType::Score);
     audio::removePlayer(synth);
+    EXPECT_EQ(audio::playerWithId(synth), nullptr);
     EXPECT_EQ(audio::getPlaybackTime(), 0);
     EXPECT_EQ(audio::getPlaybackTime(synth), -1);
     EXPECT_EQ(errorOf([&] { audio::setLoop(1, 2, synth); }), AudioErr::PID);

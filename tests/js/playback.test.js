@@ -152,15 +152,26 @@ test('new sync points take effect while playing', () => {
   assertNear(metronome.find((time) => time > recorded[0]) - recorded[0], 0.2, 0.015, 'shift');
 });
 
-test('a score that ended before its recording joins in again after a seek', () => {
+test('a score that ends before its recording joins in again when it has more to play', () => {
   const recording = tempFile('long.wav', wavFile([clickTrack(12)]));
-  openSession({ ...files, recording });
-  mix({ metronome: { pan: 1 } });
-  vld.auSeek(7.9);
-  vld.auPlay();
-  assert.equal(rms(steadySound()[1]), 0);
-  vld.auSeek(1);
-  assert.ok(clicksIn(listen(1.2)[1]).length >= 2);
+  const scoreEnd = 8;
+  const moves = {
+    seek: () => vld.auSeek(1),
+    loop: () => vld.auSetLoop(1, 3),
+    'new sync data': () => syncToBeats(recording, 3),
+  };
+  for (const [move, makeMove] of Object.entries(moves)) {
+    for (const [state, after] of Object.entries({ draining: 0.01, stopped: 0.2 })) {
+      openSession({ ...files, recording });
+      mix({ metronome: { pan: 1 } });
+      // Slowly, so that the tail takes longer than the audio thread can be ahead.
+      cue(scoreEnd, 0.1);
+      vld.auPlay();
+      while (vld.auGetPlaybackTime() + Latency < scoreEnd + after) listen(0);
+      makeMove();
+      assert.ok(rms(listen(7)[1]) > 0, `${move} while ${state}`);
+    }
+  }
 });
 
 test('mute, volume, pan and pitch reach the right player', () => {

@@ -20,6 +20,7 @@ public:
     // Throws the decoder's error when the file cannot be read.
     explicit Player(const std::string& path);
 
+    void release() override { stretcher.release(); }
     void pause() override;
     double getTotalTime() const override;
     int64_t getTotalSamples() const override { return reader.getTotalSamples(); }

@@ -72,22 +72,31 @@ void PlayerBase::setSamplePos(int64_t position) {
     relocate();
 }
 
-bool PlayerBase::hasRunOut() const {
-    return !transport.playing && isPastEnd();
+double PlayerBase::getEndPos() const {
+    return getOffsetFrames() + static_cast<double>(getTotalSamples());
+}
+
+bool PlayerBase::isPastEnd() const {
+    return static_cast<double>(transport.position) >= getEndPos();
 }
 
 void PlayerBase::follow(const PlayerBase& leader) {
+    const bool inStep = getOutputPos() == leader.getOutputPos();
     transport = leader.transport;
+    // What is still draining may play on.
+    if (inStep) return;
     relocate();
     resetBuffers();
 }
 
-void PlayerBase::setLoopStart(double time) {
+int64_t PlayerBase::setLoopStart(double time) {
     loopStart = toFrames(time);
+    return loopStart;
 }
 
-void PlayerBase::setLoopEnd(double time) {
+int64_t PlayerBase::setLoopEnd(double time) {
     loopEnd = toFrames(time);
+    return loopEnd;
 }
 
 void PlayerBase::setLoopTimes(int times) {
@@ -96,9 +105,7 @@ void PlayerBase::setLoopTimes(int times) {
 }
 
 double PlayerBase::getPlaybackTime() const {
-    // Above normal speed each frame of the delay holds more than one frame of the piece.
-    const double lag = static_cast<double>(latency) * std::max(speed.factor(), 1.0);
-    return (static_cast<double>(transport.position) - lag) / sampleRate - timeOffset;
+    return static_cast<double>(transport.position - latency) / sampleRate - timeOffset;
 }
 
 double PlayerBase::getResumeTime() const {
@@ -109,6 +116,8 @@ double PlayerBase::getResumeTime() const {
 void PlayerBase::setSpeed(Speed newSpeed) {
     speed = newSpeed;
     transport.phase = 0;
+    // A tail longer than the new delay would let the start of one pass too many be heard.
+    transport.tail = std::min(transport.tail, getDelay());
     relocate();
     resetBuffers();
 }
@@ -177,10 +186,6 @@ int64_t PlayerBase::framesToLoopEnd() const {
     const int64_t distance =
         (loopStart + getLoopLength() - transport.position) * speed.output - transport.phase;
     return divideUp(distance, speed.source);
-}
-
-bool PlayerBase::isPastEnd() const {
-    return static_cast<double>(transport.position - getTotalSamples()) >= getOffsetFrames();
 }
 
 // Plays up to the end of the block, of the loop or of the tail, and answers how many frames that was.

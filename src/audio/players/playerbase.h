@@ -36,6 +36,9 @@ public:
     PlayerBase& operator=(const PlayerBase&) = delete;
     virtual ~PlayerBase() = default;
 
+    // Frees the working memory ahead of the destructor, for a player that is not to be heard again.
+    virtual void release() {}
+
     uint32_t getId() const { return id; }
     PlayerType getType() const { return type; }
     int getSampleRate() const { return sampleRate; }
@@ -53,18 +56,19 @@ public:
     void setSamplePos(int64_t position);
     int64_t getSamplePos() const { return transport.position; }
 
-    // Whether the player stopped at the end of its own material, which may be shorter than the others'.
-    bool hasRunOut() const;
+    // Where the player's own material ends, which may be before the others' does.
+    double getEndPos() const;
+    bool isPastEnd() const;
     // Takes up the other player's position, and plays if that one does.
     void follow(const PlayerBase& leader);
 
-    // There is no loop unless the end lies after both the start and 0.
-    void setLoopStart(double time);
-    void setLoopEnd(double time);
+    // There is no loop unless the end lies after both the start and 0. Both answer the position.
+    int64_t setLoopStart(double time);
+    int64_t setLoopEnd(double time);
     // 0 repeats without end.
     void setLoopTimes(int times);
 
-    // The place being heard, in seconds of the player's own material.
+    // The position less the latency, in seconds of the player's own material.
     double getPlaybackTime() const;
     // The place from which play would go on, on the session's time line.
     double getResumeTime() const;
@@ -128,7 +132,6 @@ private:
     bool isLooping() const;
     int64_t getLoopLength() const;
     int64_t framesToLoopEnd() const;
-    bool isPastEnd() const;
 
     int64_t playStretch(std::span<float> block);
     void advance(std::span<float> block);

@@ -112,6 +112,18 @@ TEST(PlayerBase, StopsWhenTheLastPassHasBeenHeard) {
     for (const Report& report : reports) EXPECT_TRUE(report.time >= 1 && report.time < 1.5 && !report.ending);
 }
 
+TEST(PlayerBase, ShortensItsTailWithItsDelay) {
+    Counter player;
+    player.setSpeed(Speed(0.25));
+    player.loop(0, 0.1, 1);
+    player.play();
+    listen(player, 4100);
+    player.setSpeed(Speed(2));
+    EXPECT_DOUBLE_EQ(player.getPlaybackTime(), (25.0 - Latency) / Rate);
+    listen(player, 2 * Rate);
+    EXPECT_EQ(player.rendered, 4100 + Latency);
+}
+
 TEST(PlayerBase, WrapsAtOnceFromBeyondTheLoopAndIgnoresOneThatRunsBackwards) {
     Counter player;
     player.seek(1.5);
@@ -131,7 +143,7 @@ TEST(PlayerBase, ReportsItsProgressThenItsEndThenItsStop) {
     player.play();
     listen(player, 3 * Rate, 200);
 
-    EXPECT_TRUE(player.hasRunOut());
+    EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.rendered, 2 * Rate + Latency);
     for (size_t index = 1; index + 1 < reports.size(); ++index) {
         EXPECT_NEAR(reports[index].time - reports[index - 1].time, 0.035, 0.026);
