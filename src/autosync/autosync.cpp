@@ -57,9 +57,11 @@ void startTask(utils::Worker* worker, const std::string& name) {
     if (worker) worker->setTask(name);
 }
 
-void describe(scoreio::Score& score, const std::string& audioPath, scoreio::SyncData& syncData) {
+void describe(scoreio::Score& score, const std::string& audioPath, scoreio::SyncData& syncData,
+              const utils::Worker* worker) {
     syncData = {};
-    syncData.checksum = utils::sha256File(audioPath);
+    syncData.checksum = utils::sha256File(audioPath, {}, worker);
+    utils::throwIfCancelled(worker);
     syncData.totalTime = static_cast<float>(audio::getTotalTime(audioPath));
     syncData.totalTicks = score.getTotalTicks();
     syncData.resolution = score.resolution;
@@ -102,7 +104,7 @@ void match(scoreio::Score& score, const std::string& audioPath, scoreio::SyncDat
     logger::verbose << "Matching score & audio..."
                     << "\n";
     try {
-        describe(score, audioPath, syncData);
+        describe(score, audioPath, syncData, worker);
         findPoints(score, audioPath, syncData, worker);
     } catch (const std::exception& error) {
         logger::verbose << "Matching failed: " << error.what() << "\n";

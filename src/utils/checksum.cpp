@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utils/files.h"
+#include "utils/worker.h"
 
 namespace utils {
 namespace {
@@ -89,7 +90,7 @@ void SHA256::transform() {
     for (size_t i = 0; i < state.size(); ++i) state[i] += mixed[i];
 }
 
-std::string sha256File(const std::string& path, std::string_view salt) {
+std::string sha256File(const std::string& path, std::string_view salt, const Worker* worker) {
     const File file = fopen_safe(path, "rb");
     if (!file) return {};
 
@@ -97,6 +98,7 @@ std::string sha256File(const std::string& path, std::string_view salt) {
     sha.update(salt);
     std::vector<char> chunk(ChunkSize);
     while (const size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
+        if (worker && worker->isCancelled()) return {};
         sha.update({chunk.data(), count});
     }
     if (std::ferror(file.get())) return {};

@@ -9,6 +9,8 @@
 
 namespace utils {
 
+class Worker;
+
 class SHA256 {
 public:
     using Digest = std::array<uint8_t, 32>;
@@ -30,7 +32,8 @@ private:
     uint64_t length = 0;
 };
 
-// The digest of salt, file and salt again as 64 hexadecimal digits; empty when the file cannot be read whole.
-std::string sha256File(const std::string& path, std::string_view salt = {});
+// The digest of salt, file and salt again as 64 hexadecimal digits; empty when the file cannot be read whole,
+// or the worker is cancelled first.
+std::string sha256File(const std::string& path, std::string_view salt = {}, const Worker* worker = nullptr);
 
 } // namespace utils
