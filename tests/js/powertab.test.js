@@ -184,6 +184,15 @@ test('techniques of positions and notes', async () => {
   );
 });
 
+test('a release recalls the bend of a staff that nobody plays', async () => {
+  const bend = (amount) => ({ notes: [{ symbols: [[amount << 4, 0, 0x70, 0x65]] }] });
+  const [beat] = await readBeats([], {
+    ins: [{ staff: 1, mask: 1 }],
+    sections: [{ staves: [[[bend(4)]], [[bend(0)]]] }],
+  });
+  assert.equal(beat.modifiers[0].alter, 1);
+});
+
 test('a whammy dive of no depth has no negative zero, which would not survive a save', async () => {
   const [beat] = await readBeats([play(0, 0, { symbols: [[0, 0, 1, 0x63]] })]);
   assert.equal(beat.modifiers[0].pitchAlt[1].val, 0);

@@ -93,12 +93,13 @@ void PTBReader::readBeat(int staff, int voice, int section) {
         if (symbol.back() & MultiBarRest) beat.multiBarRest = static_cast<int8_t>(symbol[0]);
     }
 
-    // The notes of a staff that nobody plays are read all the same, to get past them.
-    static const Guitar nobody;
     beat.trackIndex = trackIndexAt(staff, section, beat.sectionPos + beat.multiBarRest - 1);
-    const bool isPlayed = beat.trackIndex >= 0 && beat.trackIndex < std::ssize(tracks);
-    readArray([&] { readNote(beat, isPlayed ? tracks[beat.trackIndex] : nobody); });
-    if (!isPlayed) return;
+    // The notes of a staff that nobody plays are read all the same, as the first guitar's: a later release
+    // may recall their bends.
+    static const Guitar unknown;
+    const size_t player = std::max(beat.trackIndex, 0);
+    readArray([&] { readNote(beat, player < tracks.size() ? tracks[player] : unknown); });
+    if (beat.trackIndex < 0 || player >= tracks.size()) return;
 
     if (beat.notes.empty()) {
         beat.type = "rest";

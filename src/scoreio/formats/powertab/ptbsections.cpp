@@ -114,7 +114,7 @@ void PTBReader::readStaff(int staff, int section) {
 
 void PTBReader::processMultiBarRests(int end) {
     auto copy = bars.back();
-    // A section name is shown only where it changes.
+    // A section name is shown only where it changes, so the copies need not carry one of any length.
     copy.section.clear();
     for (const auto& [position, length] : multiBarRests) {
         if (position < copy.sectionPos || position >= end) continue;
