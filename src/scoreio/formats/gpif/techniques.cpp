@@ -32,6 +32,12 @@ const char* accentType(int flags) {
     return flags & HeavyAccent ? "marcato" : "staccato";
 }
 
+bool endsTie(const Element& note) {
+    for (auto tie = note.child("Tie"); tie; tie = tie.next_sibling("Tie"))
+        if (isTrue(tie.attribute("destination"))) return true;
+    return false;
+}
+
 // A slide that names no flags has them all.
 int slideFlags(const Element& note) {
     return note.hasProperty("Slide") ? note.intProperty("Slide", "Flags").value_or(~0) : 0;
@@ -82,8 +88,7 @@ void readNoteEffects(const Element& note, int index, Beat& target) {
 }
 
 void readLinks(const Element& note, int index, Beat& target) {
-    if (note.has("Tie") && isTrue(note.child("Tie").attribute("destination")))
-        target.addLinkToNote(index, "tie");
+    if (endsTie(note)) target.addLinkToNote(index, "tie");
     if (note.hasProperty("HopoOrigin")) target.addLinkToNote(index, "hopo");
     if (slideFlags(note) & (ShiftSlide | LegatoSlide)) target.addLinkToNote(index, "slide");
 }
