@@ -48,6 +48,12 @@ test('the document is found among the files of a container, plain or compressed'
   );
 });
 
+test('an archive may keep its sizes and offsets in Zip64 fields', async () => {
+  for (const wide of [['size', 'packedSize', 'offset'], ['size', 'packedSize'], ['offset']]) {
+    assert.equal((await open(gp7(titled('Wide'), { wide }))).info.title, 'Wide', wide.join());
+  }
+});
+
 test('damaged files and files that ask for too much fail by name', async () => {
   const many = (count) => '0 '.repeat(count);
   const endless = xml({
@@ -78,6 +84,7 @@ test('damaged files and files that ask for too much fail by name', async () => {
       'entry in other case': gp7(titled('x'), { name: 'Content/Score.gpif' }),
       'wrong checksum': wrongChecksum,
       'huge entry': gp7(titled('x'), { size: 2e9 }),
+      'huge wide entry': gp7(titled('x'), { size: 2e9, wide: ['size'] }),
       'nothing but tags': gp7(`<GPIF>${'<a/>'.repeat(5e6)}</GPIF>`),
       'huge id': gp7(xml({ GPIF: { Notes: { Note: { $id: 2e9 } } } })),
       'ids that multiply': gp7(endless),

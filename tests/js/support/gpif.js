@@ -62,15 +62,39 @@ function fretted(String, Fret, Properties = {}) {
   return { Properties: { String: { String }, Fret: { Fret }, ...Properties } };
 }
 
-// A Guitar Pro 7 file: a zip archive of one entry. `size` is the unpacked size that it claims.
-function gp7(text, { name = 'Content/score.gpif', size = Buffer.byteLength(text) } = {}) {
+// A Guitar Pro 7 file: a zip archive of one entry. `size` is the unpacked size that it claims. `wide` lists
+// those of "size", "packedSize" and "offset" that its directory keeps in a Zip64 block.
+function gp7(text, { name = 'Content/score.gpif', size = Buffer.byteLength(text), wide = [] } = {}) {
   const gzip = zlib.gzipSync(text);
   const [packed, checksum] = [gzip.subarray(10, -8), gzip.subarray(-8, -4)];
-  const [version, flags, deflate, time, noExtra] = [int16(20), int16(0), int16(8), int32(0), int16(0)];
-  const sizes = [int32(packed.length), int32(size), int16(name.length), noExtra];
-  const header = [version, flags, deflate, time, checksum, sizes];
-  const entry = bytes('PK\x03\x04', header, name, packed);
-  const directory = bytes('PK\x01\x02', version, header, Buffer.alloc(14), name);
+  const [version, flags, deflate, time] = [int16(20), int16(0), int16(8), int32(0)];
+  const header = [version, flags, deflate, time, checksum];
+  const entry = bytes(
+    'PK\x03\x04',
+    header,
+    int32(packed.length),
+    int32(size),
+    int32(name.length),
+    name,
+    packed,
+  );
+
+  const values = { size, packedSize: packed.length, offset: 0 };
+  const field = (key) => int32(wide.includes(key) ? -1 : values[key]);
+  const zip64 = [int16(1), int16(8 * wide.length), wide.map((key) => [int32(values[key]), int32(0)])];
+  const otherBlock = ['UT', int16(1), 0];
+  const extra = bytes(otherBlock, wide.length ? zip64 : []);
+  const sizes = [field('packedSize'), field('size'), int16(name.length), int16(extra.length)];
+  const directory = bytes(
+    'PK\x01\x02',
+    version,
+    header,
+    sizes,
+    Buffer.alloc(10),
+    field('offset'),
+    name,
+    extra,
+  );
   const counts = [int32(0), int16(1), int16(1)];
   return bytes(
     entry,

@@ -1,9 +1,6 @@
 #include "scoreio/formats/gpif/gpreader.h"
 
-#include <memory>
-
-#include <minizip/unzip.h>
-
+#include "scoreio/formats/gpif/zipentry.h"
 #include "scoreio/formats/xml.h"
 #include "utils/numbers.h"
 
@@ -11,17 +8,7 @@ namespace scoreio {
 namespace {
 
 constexpr const char* DocumentName = "Content/score.gpif";
-constexpr int CaseSensitive = 1;
-constexpr int SemitonesPerOctave = 12;
 constexpr size_t MaxStaves = 64;
-
-struct ArchiveCloser {
-    void operator()(unzFile archive) const { unzClose(archive); }
-};
-
-void check(int status) {
-    requireReadable(status == UNZ_OK);
-}
 
 // A drum note names its sound by its place in this list, which runs through all pieces of the kit.
 std::vector<std::optional<int>> readArticulationKeys(const pugi::xml_node& instrumentSet) {
@@ -45,20 +32,7 @@ void GPReader::read(const std::string& path, Score& target, ScoreReadMode readMo
 }
 
 std::string GPReader::readArchive(const std::string& path) {
-    const std::unique_ptr<void, ArchiveCloser> archive(unzOpen64(path.c_str()));
-    requireReadable(archive != nullptr);
-    check(unzLocateFile(archive.get(), DocumentName, CaseSensitive));
-
-    unz_file_info64 entry{};
-    check(unzGetCurrentFileInfo64(archive.get(), &entry, nullptr, 0, nullptr, 0, nullptr, 0));
-    requireReadable(entry.uncompressed_size <= MaxDocumentSize);
-
-    std::string text(entry.uncompressed_size, '\0');
-    check(unzOpenCurrentFile(archive.get()));
-    requireReadable(unzReadCurrentFile(archive.get(), text.data(), text.size()) == std::ssize(text));
-    // Closing the entry compares its checksum.
-    check(unzCloseCurrentFile(archive.get()));
-    return text;
+    return gpif::readZipEntry(path, DocumentName, MaxDocumentSize);
 }
 
 void GPReader::readTrack(const pugi::xml_node& track, int index) {

@@ -118,10 +118,10 @@ void GPXReader::readStaffBars(const std::vector<pugi::xml_node>& masterBars, uti
         auto ids = intsOf(masterBar.child("Bars"));
         ids.resize(std::min(ids.size(), columns.size()));
         for (size_t column = 0; column < ids.size(); ++column) {
-            const auto mark = barNodes.visit(ids[column], budget).child("SimileMark");
+            const auto mark = barNodes.visit(ids[column], visited).child("SimileMark");
             if (mark && index > 0) ids[column] = repeatedBar(barsRead, column, mark);
             columns[column].masterBar = index;
-            readBar(barNodes.visit(ids[column], budget), columns[column]);
+            readBar(barNodes.visit(ids[column], visited), columns[column]);
 
             if (!worker) continue;
             if (worker->isCancelled()) return;
@@ -138,15 +138,17 @@ void GPXReader::readBar(const pugi::xml_node& bar, const StaffBar& place) {
     int voice = 0;
     for (const int voiceId : intsOf(bar.child("Voices"))) {
         if (voiceId < 0) continue;
-        for (const int beatId : intsOf(voiceNodes.visit(voiceId, budget).child("Beats")))
-            readBeat(beatNodes.visit(beatId, budget), place, voice);
+        for (const int beatId : intsOf(voiceNodes.visit(voiceId, visited).child("Beats")))
+            readBeat(beatNodes.visit(beatId, visited), place, voice);
         ++voice;
     }
 }
 
 void GPXReader::readClef(const pugi::xml_node& bar, const StaffBar& place) {
     const auto* type = lookUp(Clefs, textOf(bar.child("Clef"))).value_or("percussion");
-    score->addClef({type, place.masterBar, textOf(bar.child("Ottavia"))}, place.track, place.staff);
+    const auto ottava = textOf(bar.child("Ottavia"));
+    kept.spend(sizeof(Clef) + ottava.size());
+    score->addClef({type, place.masterBar, ottava}, place.track, place.staff);
 }
 
 } // namespace scoreio

@@ -3,6 +3,7 @@
 #include "scoreio/formats/gpif/gpxreader.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "scoreio/formats/gpif/techniques.h"
@@ -22,7 +23,6 @@ constexpr int FallbackNoteValue = 4;
 
 constexpr int ArpeggioDownStroke = 3;
 constexpr int ArpeggioUpStroke = 4;
-constexpr int SemitonesPerOctave = 12;
 
 std::string toLowerCase(std::string text) {
     for (char& c : text)
@@ -43,12 +43,18 @@ void readMarks(const gpif::Element& element, Note& note) {
     note.ghost = element.has("AntiAccent");
 }
 
+size_t sizeWithoutNotes(const Beat& beat) {
+    const auto bytesOf = [](const auto&... lists) { return (std::span(lists).size_bytes() + ...); };
+    return sizeof(Beat) + bytesOf(beat.modifiers, beat.effects, beat.links, beat.dynamics, beat.words,
+                                  beat.chord.name, beat.chord.frets);
+}
+
 } // namespace
 
 void GPXReader::readResolution() {
     rhythms.resize(rhythmNodes.size());
     for (int id = 0; auto& rhythm : rhythms) {
-        const auto node = rhythmNodes.visit(id++, budget);
+        const auto node = rhythmNodes.visit(id++, visited);
         const auto tuplet = node.child("PrimaryTuplet");
         rhythm.noteValue = lookUp(durationValues, textOf(node.child("NoteValue"))).value_or(0);
         rhythm.dots = intOf(node.child("AugmentationDot").attribute("count"));
@@ -58,7 +64,6 @@ void GPXReader::readResolution() {
 }
 
 void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int voice) {
-    budget.spend(sizeof(Beat));
     const gpif::Element element(node);
     const int rhythmId = intOf(element.child("Rhythm").attribute("ref"));
     const auto rhythm = rhythmId >= 0 && rhythmId < std::ssize(rhythms) ? rhythms[rhythmId] : Rhythm();
@@ -71,9 +76,8 @@ void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int 
         beat.type = element.has("GraceNotes") ? "grace" : "chord";
         const auto ids = intsOf(element.child("Notes"));
         requireReadable(ids.size() <= MaxNotesOfBeat);
-        budget.spend(ids.size() * sizeof(Note));
         beat.notes.reserve(ids.size());
-        for (const int id : ids) readNote(noteNodes.visit(id, budget), place, beat);
+        for (const int id : ids) readNote(noteNodes.visit(id, visited), place, beat);
         if (element.has("Arpeggio"))
             beat.stroke = element.text("Arpeggio") == "Down" ? ArpeggioDownStroke : ArpeggioUpStroke;
     } else {
@@ -85,16 +89,14 @@ void GPXReader::readBeat(const pugi::xml_node& node, const StaffBar& place, int 
     beat.words = element.text("FreeText");
     gpif::readBeatModifiers(element, beat);
     gpif::readBeatEffects(element, beat);
+    kept.spend(sizeWithoutNotes(beat));
     addBeat(std::move(beat), place.track, place.masterBar, place.staff, voice);
 }
 
 void GPXReader::readChord(const std::string& id, int track, Beat& target) {
     const auto& diagrams = trackTables[track].diagrams;
     const auto found = diagrams.find(id);
-    if (found == diagrams.end()) return;
-    const auto& diagram = found->second;
-    budget.spend(diagram.name.size() + diagram.frets.size() * sizeof(ChordFret));
-    target.chord = diagram;
+    if (found != diagrams.end()) target.chord = found->second;
 }
 
 void GPXReader::readNote(const pugi::xml_node& node, const StaffBar& place, Beat& target) {
@@ -121,6 +123,7 @@ void GPXReader::readNote(const pugi::xml_node& node, const StaffBar& place, Beat
     // The string and fret of a Guitar Pro 7 drum note are only what the user typed.
     note.key = articulationKey(element, tables.articulationKeys).value_or(note.key);
     readMarks(element, note);
+    kept.spend(sizeof(Note) + note.acc.size());
     const int index = target.addNote(std::move(note));
 
     const bool isUnpitched = string < 0 && kitPiece >= 0 && step < 0;

@@ -23,6 +23,8 @@ public:
     void postProcessScore() override;
 
 protected:
+    static constexpr int SemitonesPerOctave = 12;
+
     // What the two versions describe with different elements.
     struct Instrument {
         bool isDrum = false;
@@ -92,9 +94,11 @@ private:
     std::vector<TrackTables> trackTables;
 
     // An element may be referred to any number of times, on four levels, so a small document can describe a
-    // score without end. Whatever is visited is paid for, roughly in bytes. This is enough for some 150,000
-    // beats with their notes; a long song of a large band has a fifth of that.
-    Budget budget{uint64_t{256} << 20};
+    // score without end. The bytes of the document that are visited bound the time, and the bytes that are
+    // kept the memory. Both are enough for some 400,000 beats; a long song of a large band has a tenth of
+    // that.
+    Budget visited{uint64_t{768} << 20};
+    Budget kept{uint64_t{256} << 20};
 };
 
 } // namespace scoreio

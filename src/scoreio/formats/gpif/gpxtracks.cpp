@@ -82,7 +82,7 @@ void GPXReader::readLyrics(const pugi::xml_node& lyrics, int track) {
     for (const auto& line : lyrics) {
         const auto text = textOf(line.child("Text"));
         // Each character may end a syllable.
-        budget.spend(text.size() * sizeof(std::string));
+        kept.spend(text.size() * sizeof(std::string));
         if (!text.empty()) addLyrics(text, track, intOf(line.child("Offset")));
     }
 }
