@@ -1,12 +1,37 @@
 #include "utils/log.h"
 
-#include <regex>
+#include <cctype>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "support/tempdir.h"
 
 namespace {
+
+// Replaces each "[YYYY-MM-DD HH:MM:SS]" by "T", so that the lines can be compared whatever the clock says.
+std::string maskTimes(const std::string& text) {
+    constexpr std::string_view shape = "[dddd-dd-dd dd:dd:dd]";
+    const auto isTime = [&](size_t at) {
+        if (text.size() - at < shape.size()) return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[at + i]);
+            if (shape[i] == 'd' ? !std::isdigit(c) : c != shape[i]) return false;
+        }
+        return true;
+    };
+    std::string masked;
+    for (size_t at = 0; at < text.size();) {
+        if (isTime(at)) {
+            masked += 'T';
+            at += shape.size();
+        } else {
+            masked += text[at++];
+        }
+    }
+    return masked;
+}
 
 TEST(Log, WritesChosenLevelsToOutputAndFile) {
     const fixtures::TempDir dir;
@@ -23,9 +48,7 @@ TEST(Log, WritesChosenLevelsToOutputAndFile) {
     logger::init("", "warn");
 
     const std::string output = testing::internal::GetCapturedStdout();
-    const std::regex time(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\])");
-    EXPECT_EQ(std::regex_replace(output, time, "T"),
-              "T [error] 3.14159 -7 ends in a break\ngoes onT [info] 1.23457e+06\n");
+    EXPECT_EQ(maskTimes(output), "T [error] 3.14159 -7 ends in a break\ngoes onT [info] 1.23457e+06\n");
     EXPECT_EQ(fixtures::readFile(dir.path("log")), output);
 }
 
