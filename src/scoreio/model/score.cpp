@@ -47,8 +47,19 @@ void Score::parse(const nlohmann::json& json) {
 
 void Score::beforeParseV02(nlohmann::json& json) {
     logger::info << "Updating score from version 0.2 to " << CurrentVersion << "\n";
-    const nlohmann::json layouts = json["layout"]["tracks"];
-    for (size_t i = 0; i < layouts.size(); ++i) json["tracks"][i]["layout"] = layouts[i];
+    // A mistyped value reads as a missing one here too, as it does in every field.
+    const auto layout = json.find("layout");
+    if (layout == json.end() || !layout->is_object()) return;
+    const auto layouts = layout->find("tracks");
+    if (layouts == layout->end() || !layouts->is_array()) return;
+
+    nlohmann::json& tracks = json["tracks"];
+    if (!tracks.is_array()) tracks = nlohmann::json::array();
+    for (size_t i = 0; i < layouts->size(); ++i) {
+        if (i == tracks.size()) tracks.emplace_back();
+        if (!tracks[i].is_object()) tracks[i] = nlohmann::json::object();
+        tracks[i]["layout"] = (*layouts)[i];
+    }
 }
 
 void Score::setResolution(int64_t newResolution) {

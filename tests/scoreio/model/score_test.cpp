@@ -81,6 +81,26 @@ TEST(Score, UpgradeMovesOldLayoutsIntoTheTracks) {
     EXPECT_TRUE(Score(json{{"version", 0.2}}).tracks.empty());
 }
 
+TEST(Score, UpgradeReadsMistypedOldLayoutsAsMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("layout":5,"tracks":[{"name":"A"}])", R"([{"name":"A","layout":""}])"},
+        {R"("layout":{"tracks":"tab"},"tracks":[{"name":"A"}])", R"([{"name":"A","layout":""}])"},
+        {R"("layout":{"tracks":{"notation":"tab"}},"tracks":[{"name":"A"}])",
+         R"([{"name":"A","layout":""}])"},
+        {R"("layout":{"tracks":[{"notation":"tab"}]},"tracks":5)", R"([{"name":"","layout":"tab"}])"},
+        {R"("layout":{"tracks":[{"notation":"tab"},{}]},"tracks":[7,{"name":"B"}])",
+         R"([{"name":"","layout":"tab"},{"name":"B","layout":""}])"},
+    };
+    for (const auto& [members, expected] : cases) {
+        const Score score(json::parse(std::string(R"({"version":0.2,)") + members + "}"));
+        json tracks = json::array();
+        for (const Track& track : score.tracks) {
+            tracks.push_back({{"name", track.name}, {"layout", track.layout.notation}});
+        }
+        EXPECT_EQ(tracks, json::parse(expected)) << members;
+    }
+}
+
 TEST(Score, ANewResolutionScalesAndTruncatesEveryTickAndNothingElse) {
     json expected = fullScore().serialize().flatten();
     for (const auto& [path, value] : expected.items()) {
