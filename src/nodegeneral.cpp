@@ -1,5 +1,7 @@
 #include "nodegeneral.h"
 
+#include <algorithm>
+
 #include "utils/base64.h"
 #include "utils/checksum.h"
 #include "utils/crypto.h"
@@ -9,7 +11,15 @@ namespace {
 
 constexpr std::string_view ScramblerKey = VLD_SCRAMBLER_KEY;
 constexpr std::string_view TokenSalt = VLD_TOKEN_SALT;
-static_assert(ScramblerKey.size() == 77 && TokenSalt.size() == 7);
+constexpr bool isLettersAndDigits(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+static_assert(ScramblerKey.size() == 77 && isLettersAndDigits(ScramblerKey),
+              "VLD_SCRAMBLER_KEY must be 77 ASCII letters and digits");
+static_assert(TokenSalt.size() == 7 && isLettersAndDigits(TokenSalt),
+              "VLD_TOKEN_SALT must be 7 ASCII letters and digits");
 constexpr size_t TokenLength = 10;
 
 CallbackSlot errorCallback;

@@ -2,7 +2,8 @@
 // How calls and callbacks meet the event loop. Most cases need a process of their own.
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { vld, addonPath, runInProcess } = require('./support/engine');
+const { vld, addonPath, tempFile, runInProcess } = require('./support/engine');
+const { gpif, STANDARD_TUNING, fretted, gp6 } = require('./support/gpif');
 
 function outputOf(main, ...args) {
   const { status, stdout, stderr } = runInProcess(main, { args, timeout: 30000 });
@@ -24,6 +25,32 @@ test('"Async" calls return nothing and answer once, in order', async () => {
     answers,
     texts.map((text) => [null, vld.encrypt(text)]),
   );
+});
+
+test('progress reaches the progress callback of an "Async" call in rises of more than 0.01, and never that of a plain one', async () => {
+  // The reader reports each of the 300 bars that it reads.
+  const bar = { staves: [{ voices: [[{ notes: [fretted(0, 3)] }]] }] };
+  const tracks = [{ Name: 'Guitar', Properties: STANDARD_TUNING }];
+  const song = tempFile('progress.gp', gp6(gpif({ tracks, bars: Array(300).fill(bar) })));
+
+  const reports = [];
+  const answer = await new Promise((resolve) =>
+    vld.wsOpenScoreAsync(song, '', resolve, (...report) => reports.push(report)),
+  );
+  assert.equal(answer, null);
+  assert.ok(reports.length > 1);
+  reports.reduce((previous, [progress, task]) => {
+    assert.ok(progress - previous > 0.01, `${progress} after ${previous}`);
+    assert.equal(task, '');
+    return progress;
+  }, 0);
+  assert.ok(reports.at(-1)[0] > 0.98 && reports.at(-1)[0] <= 1);
+
+  const plainReports = [];
+  assert.equal(typeof vld.wsOpenScore(song, '', null, (...report) => plainReports.push(report)), 'string');
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.deepEqual(plainReports, []);
+  vld.wsClose();
 });
 
 test('wait delivers at top level, in a timer, after an await and in a completion callback', () => {

@@ -73,6 +73,31 @@ test('the frame logs calls, callbacks and failures', () => {
   assert.equal(stderr, 'ERR NodeWorker: unknown parameter type.\n');
 });
 
+test('a thrown score io or audio error is logged and reported by its name in both forms', () => {
+  const { stdout } = runInProcess(
+    (vld, missing) => {
+      vld.initLog('', 'error');
+      vld.setErrorCallback((name) => console.log(`heard ${name}`));
+      console.log(`returned ${vld.auPlay()}`);
+      vld.wait();
+      vld.wsReadInfoAsync(missing, (...answer) => console.log(`answered ${JSON.stringify(answer)}`));
+    },
+    { args: [tempFile('missing.gp5')] },
+  );
+  const lines = withoutTimes(stdout).filter(
+    (line) => line.includes('while calling') || !line.startsWith('['),
+  );
+  assert.deepEqual(lines, [
+    '[error] An audio error occured while calling auPlay. (AudioErrNoOutput)',
+    'returned null',
+    'heard AudioErrNoOutput',
+    '[error] A score io error occured while calling wsReadInfo. (ScoreIOErrVersion)',
+    'heard ScoreIOErrVersion',
+    'answered ["ScoreIOErrVersion",null]',
+    '',
+  ]);
+});
+
 test('the error callback hears the latest thrown error until it is silenced or replaced', async () => {
   const heard = [];
   const hears = async (act) => {

@@ -1,6 +1,7 @@
 #include "utils/jsonobject.h"
 
 #include <limits>
+#include <locale>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,19 @@ TEST(JSONObject, ResetAndNumbersThatAreNotFiniteGiveDefaults) {
     record.level = std::numeric_limits<float>::quiet_NaN();
     record.time = std::numeric_limits<double>::infinity();
     EXPECT_EQ(record.str(), R"({"id":7})");
+}
+
+TEST(JSONObject, WritesNumbersAlikeUnderAnyLocale) {
+    // Commas for points and thousands, as in many languages.
+    struct CommaPunct : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    const std::string text = parsed(Full).str();
+    std::locale::global(previous);
+    EXPECT_EQ(text, Full);
 }
 
 TEST(JSONObject, ScalesOnlyTicksThatAreSet) {
