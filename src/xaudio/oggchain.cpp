@@ -1,6 +1,7 @@
 #include "xaudio/oggchain.h"
 
 #include "utils/files.h"
+#include "xaudio/path.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,7 @@ std::optional<uint8_t> skipPage(FILE* file) {
 } // namespace
 
 std::vector<ByteRange> findOggLinks(const std::string& path) {
-    const utils::File file = utils::fopen_safe(path, "rb");
+    const utils::File file = openRecording(path);
     if (!file) return {};
 
     // Streams that run side by side, like sound and video, open on adjacent pages and are one link.

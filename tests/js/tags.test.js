@@ -1,5 +1,6 @@
 'use strict';
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, resultOf } = require('./support/engine');
@@ -27,6 +28,9 @@ const [mp3, m4a, flac] = ['song.MP3', 'song.m4a', 'song.flac'].map((name) =>
   ),
 );
 const untagged = encode('untagged.mp3', '-id3v2_version', '0');
+// Opening a pipe would wait for a writer that never comes.
+const pipe = tempFile('pipe.mp3');
+execFileSync('mkfifo', [pipe]);
 
 test('title and artist arrive in any script', async () => {
   for (const file of [mp3, m4a, flac]) assert.deepEqual(await resultOf('auGetTags', file), tags);
@@ -34,7 +38,7 @@ test('title and artist arrive in any script', async () => {
 });
 
 test('a missing or foreign file has no tags', async () => {
-  for (const file of ['', tempFile('missing.mp3'), tempFile('notes.txt', 'no sound'), tempFile('')]) {
+  for (const file of ['', tempFile('missing.mp3'), tempFile('notes.txt', 'no sound'), tempFile(''), pipe]) {
     assert.equal(await resultOf('auGetTags', file), null);
   }
 });
@@ -49,7 +53,12 @@ test('the first cover of an MP3 or M4A is saved as it is stored', () => {
 
 test('without a cover to save, no file is made', () => {
   const image = tempFile('none.png');
-  const foreign = [tempFile('text.m4a', 'no sound'), tempFile('empty.mp3', ''), tempFile('missing.mp3')];
+  const foreign = [
+    tempFile('text.m4a', 'no sound'),
+    tempFile('empty.mp3', ''),
+    tempFile('missing.mp3'),
+    pipe,
+  ];
   for (const file of [flac, untagged, encode('untagged.m4a'), ...foreign]) {
     assert.equal(vld.auSaveArtwork(file, image), 0);
   }

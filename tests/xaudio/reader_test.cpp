@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace xaudio {
 namespace {
 
@@ -213,6 +215,10 @@ TEST(Reader, OpensNothingButTheLocalFileItself) {
     const std::string sound = encode(folder, wavFile(sine(440, 5000)), "sound.mp3");
     const std::string playlist =
         "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + sound + "\n#EXT-X-ENDLIST\n";
+    // Opening a pipe would wait for a writer, and a device might never end.
+    const std::string pipe = folder.path("pipe.mp3");
+    const std::string flacPipe = folder.path("pipe.flac");
+    for (const std::string& path : {pipe, flacPipe}) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     const std::pair<std::string, const char*> cases[] = {
         {"", "Path not set."},
         {folder.path("missing.mp3"), "File does not exist."},
@@ -225,7 +231,10 @@ TEST(Reader, OpensNothingButTheLocalFileItself) {
         {folder.write("empty.mp3", ""), "Error opening file."},
         {folder.write("text.wav", std::string(5000, 'x')), "Error opening file."},
         {folder.path(), "Error opening file."},
+        {pipe, "Error opening file."},
+        {"/dev/zero", "Error opening file."},
         {folder.path("missing.flac"), "Failed to open FLAC file."},
+        {flacPipe, "Failed to open FLAC file."},
         {folder.write("empty.flac", ""), "Error initializing FLAC stream decoder."},
         {folder.write("foreign.flac", readFile(sound)), "Error initializing FLAC stream decoder."},
     };
