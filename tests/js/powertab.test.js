@@ -124,6 +124,10 @@ test('repeats and endings give the order of play', async () => {
   assert.equal(await orderOf(bar(0), [bar(1, 0x60), bar(2, 0x83)]), '01112');
   assert.equal(await orderOf(bar(0, 0x60), [bar(1)], { endLine: 0x82 }), '0101');
   assert.equal(await orderOf(bar(0, 0x60), [bar(1), bar(2, 0x83)], {}, [{ at: 1, mask: 0b11 }]), '010102');
+  // A repeat opens before the first bar of a multi-bar rest and closes after the last.
+  const rested = (bars) => ({ staves: [[[play(0), restFor(1, bars)]]] });
+  assert.equal(await orderOf(bar(0), [bar(1, 0x60), bar(2, 0x83)], rested(3)), '01111111112');
+  assert.equal(await orderOf(bar(0, 0x60), [bar(1)], { endLine: 0x82, ...rested(2) }), '011011');
 });
 
 test('a multi-bar rest counts once however many staves and voices show it', async () => {

@@ -33,7 +33,6 @@ void PTBReader::readSection(int section) {
     const uint8_t endLine = data->readUByte();
     data->skip(4); // Spacings.
 
-    size_t openBar = bars.size();
     readBarLine(section, readPosition());
     readArray([&] { readDirection(); });
     readArray([&] { readChordText(); });
@@ -41,15 +40,16 @@ void PTBReader::readSection(int section) {
     int staff = 0;
     readArray([&] { readStaff(staff++, section); });
 
+    // A repeat that ends after a multi-bar rest takes in all of its bars, so a bar line closes the last one.
     readArray([&] {
         const int position = readPosition();
         processMultiBarRests(position);
-        const size_t closedBar = std::exchange(openBar, bars.size());
+        const size_t closedBar = bars.size() - 1;
         const uint8_t line = readBarLine(section, position);
         closeBar(bars[closedBar], line);
     });
     processMultiBarRests(SectionEnd);
-    closeBar(bars[openBar], endLine);
+    closeBar(bars.back(), endLine);
 
     for (auto& beat : sectionBeats) {
         const int bar = barIndexAt(section, beat.sectionPos);
@@ -114,8 +114,10 @@ void PTBReader::readStaff(int staff, int section) {
 
 void PTBReader::processMultiBarRests(int end) {
     auto copy = bars.back();
-    // A section name is shown only where it changes, so the copies need not carry one of any length.
+    // A section name is shown only where it changes, so the copies need not carry one of any length. Nor do
+    // they open the repeat again that the first of them opens.
     copy.section.clear();
+    copy.repeatStart = false;
     for (const auto& [position, length] : multiBarRests) {
         if (position < copy.sectionPos || position >= end) continue;
         for (int added = 1; added < length; ++added) addBar(copy);
