@@ -42,7 +42,7 @@ TagLib::ByteVector coverOfM4A(TagLib::IOStream& stream) {
 } // namespace
 
 nlohmann::json getTags(const std::string& path) {
-    if (!xaudio::openRecording(path)) return nullptr;
+    if (!utils::fileExists(path)) return nullptr;
 
     TagLib::FileStream stream(path.c_str(), ReadOnly);
     const TagLib::FileRef file(&stream, WithAudioProperties);
@@ -52,7 +52,7 @@ nlohmann::json getTags(const std::string& path) {
 }
 
 bool saveArtwork(const std::string& audioPath, const std::string& imagePath) {
-    if (!xaudio::openRecording(audioPath) || utils::isSameFile(audioPath, imagePath)) return false;
+    if (!utils::fileExists(audioPath) || utils::isSameFile(audioPath, imagePath)) return false;
 
     TagLib::FileStream stream(audioPath.c_str(), ReadOnly);
     const std::string extension = xaudio::extensionOf(audioPath);

@@ -35,9 +35,9 @@ void ByteArray::initWithCapacity(int64_t length) {
 }
 
 void ByteArray::initWithFile(const std::string& path) {
-    const File file = fopen_safe(path, "rb");
+    const File file = openForReading(path);
     struct stat status {};
-    if (!file || fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) throwFileError(path);
+    if (!file || fstat(fileno(file.get()), &status) != 0) throwFileError(path);
     auto bytes = zeros(status.st_size);
     if (fill(bytes, file) != bytes.size()) throwFileError(path);
     *this = ByteArray(std::move(bytes));
@@ -45,7 +45,7 @@ void ByteArray::initWithFile(const std::string& path) {
 
 void ByteArray::initWithFileStart(const std::string& path, int length) {
     auto bytes = zeros(length);
-    const File file = fopen_safe(path, "rb");
+    const File file = openForReading(path);
     if (!file) throwFileError(path);
     fill(bytes, file);
     if (std::ferror(file.get())) throwFileError(path);

@@ -91,7 +91,7 @@ void SHA256::transform() {
 }
 
 std::string sha256File(const std::string& path, std::string_view salt, const Worker* worker) {
-    const File file = fopen_safe(path, "rb");
+    const File file = openForReading(path);
     if (!file) return {};
 
     SHA256 sha;

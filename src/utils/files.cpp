@@ -1,5 +1,10 @@
 #include "utils/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "utils/textutils.h"
@@ -10,8 +15,27 @@ File fopen_safe(const std::string& path, const char* mode) {
     return File(std::fopen(path.c_str(), (std::string(mode) + "e").c_str()));
 }
 
+File openForReading(const std::string& path) {
+    // Without O_NONBLOCK, opening a pipe waits for a writer.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+
+    struct stat status {};
+    const bool isPlain = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* file = isPlain && flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0
+                          ? fdopen(descriptor, "rb")
+                          : nullptr;
+    if (!file) {
+        const int error = isPlain ? errno : EINVAL;
+        close(descriptor);
+        errno = error;
+    }
+    return File(file);
+}
+
 bool fileExists(const std::string& path) {
-    return fopen_safe(path, "r") != nullptr;
+    return openForReading(path) != nullptr;
 }
 
 bool isSameFile(const std::string& first, const std::string& second) {

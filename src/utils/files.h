@@ -19,6 +19,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Null when the file cannot be opened. Child processes do not inherit the handle.
 File fopen_safe(const std::string& path, const char* mode);
 
+// Opens a plain file for reading, or answers null with errno set. A pipe, a device or a folder is refused
+// without waiting, since opening or reading one could block for ever or never end.
+File openForReading(const std::string& path);
+
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 

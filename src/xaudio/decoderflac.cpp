@@ -27,7 +27,7 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     : stream(FLAC__stream_decoder_new(), FLAC__stream_decoder_delete) {
     requirePath(path);
     if (!stream) throw std::bad_alloc();
-    utils::File file = openRecording(path);
+    utils::File file = utils::openForReading(path);
     if (!file) throw std::runtime_error("Failed to open FLAC file.");
 
     // The stream owns the file from here on.

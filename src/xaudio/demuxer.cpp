@@ -33,7 +33,7 @@ int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary
 
 utils::File openFile(const std::string& path) {
     requirePath(path);
-    utils::File file = openRecording(path);
+    utils::File file = utils::openForReading(path);
     if (file) return file;
     throw std::runtime_error(errno == ENOENT || errno == ENOTDIR ? "File does not exist."
                                                                  : "Error opening file.");

@@ -1,7 +1,6 @@
 #include "xaudio/oggchain.h"
 
 #include "utils/files.h"
-#include "xaudio/path.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +36,7 @@ std::optional<uint8_t> skipPage(FILE* file) {
 } // namespace
 
 std::vector<ByteRange> findOggLinks(const std::string& path) {
-    const utils::File file = openRecording(path);
+    const utils::File file = utils::openForReading(path);
     if (!file) return {};
 
     // Streams that run side by side, like sound and video, open on adjacent pages and are one link.

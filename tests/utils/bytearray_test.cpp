@@ -1,5 +1,7 @@
 #include "utils/bytearray.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include "support/tempdir.h"
@@ -59,7 +61,10 @@ TEST(ByteArray, LoadsAFileOrStaysAsItWas) {
     data.initWithFileStart(dir.write("short", "ab"), 4);
     EXPECT_EQ(data.readInt(), 0x6261);
     data.initWithFile(dir.path("short"));
-    for (const auto& unreadable : {dir.path("missing"), dir.path()}) {
+    // A pipe would wait for a writer and a device might never end: neither is waited for.
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    for (const auto& unreadable :
+         {dir.path("missing"), dir.path(), dir.path("pipe"), std::string("/dev/zero")}) {
         EXPECT_THROW(data.initWithFile(unreadable), std::runtime_error);
         EXPECT_THROW(data.initWithFileStart(unreadable, 4), std::runtime_error);
     }

@@ -14,7 +14,7 @@ RiffReader::RiffReader(const std::string& path) {
     const auto bytes = std::filesystem::file_size(path, error);
     if (error) return;
     size = static_cast<int64_t>(bytes);
-    file = utils::fopen_safe(path, "rb");
+    file = utils::openForReading(path);
 }
 
 std::string RiffReader::readString(size_t count) {

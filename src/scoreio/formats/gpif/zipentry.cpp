@@ -54,7 +54,7 @@ unz_file_info64 currentEntry(unzFile archive) {
 }
 
 utils::ByteArray readRange(const std::string& path, int64_t start, size_t size) {
-    const auto file = utils::fopen_safe(path, "rb");
+    const auto file = utils::openForReading(path);
     std::vector<uint8_t> bytes(size);
     requireReadable(file && fseeko(file.get(), start, SEEK_SET) == 0 &&
                     std::fread(bytes.data(), 1, size, file.get()) == size);
