@@ -10,6 +10,7 @@ namespace fixtures {
 
 class TestReader : public scoreio::ReaderBase {
 public:
+    using ReaderBase::addBeat;
     using ReaderBase::bars;
     using ReaderBase::key;
     using ReaderBase::keyMinor;
