@@ -104,8 +104,11 @@ void PlayerBase::setLoopTimes(int times) {
     transport.passesLeft = loopTimes;
 }
 
+// The delay is counted in output frames, each of which plays `speed` frames of the material, so what is heard
+// lags the position by more than the latency when fast.
 double PlayerBase::getPlaybackTime() const {
-    return static_cast<double>(transport.position - latency) / sampleRate - timeOffset;
+    const double lag = static_cast<double>(getDelay() * speed.source) / static_cast<double>(speed.output);
+    return (static_cast<double>(transport.position) - lag) / sampleRate - timeOffset;
 }
 
 double PlayerBase::getResumeTime() const {

@@ -119,7 +119,8 @@ TEST(PlayerBase, ShortensItsTailWithItsDelay) {
     player.play();
     listen(player, 4100);
     player.setSpeed(Speed(2));
-    EXPECT_DOUBLE_EQ(player.getPlaybackTime(), (25.0 - Latency) / Rate);
+    // At double speed the delay holds back twice as much of the material.
+    EXPECT_DOUBLE_EQ(player.getPlaybackTime(), (25.0 - 2 * Latency) / Rate);
     listen(player, 2 * Rate);
     EXPECT_EQ(player.rendered, 4100 + Latency);
 }
