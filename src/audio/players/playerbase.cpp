@@ -123,6 +123,8 @@ void PlayerBase::setSpeed(Speed newSpeed) {
     transport.tail = std::min(transport.tail, getDelay());
     relocate();
     resetBuffers();
+    // A longer delay moves the time of what is heard back, and the reports go on from there.
+    lastReportedTime = std::min(lastReportedTime, getPlaybackTime());
 }
 
 void PlayerBase::tune(int newPitch, int newCents) {

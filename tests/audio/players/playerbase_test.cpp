@@ -154,6 +154,17 @@ TEST(PlayerBase, ReportsItsProgressThenItsEndThenItsStop) {
     EXPECT_THAT(reports.back(), testing::FieldsAre(2.0, false, false));
 }
 
+TEST(PlayerBase, ReportsOnWithoutAPauseWhenItSpeedsUp) {
+    Counter player;
+    player.play();
+    listen(player, Rate / 2, 200);
+    player.setSpeed(Speed(2));
+    reports.clear();
+    listen(player, Rate / 5, 200);
+    ASSERT_GE(reports.size(), 4);
+    EXPECT_NEAR(reports.back().time, 0.5 + 0.4 - 2.0 * Latency / Rate, 0.05);
+}
+
 TEST(PlayerBase, ReportsNothingWhileTesting) {
     Counter player;
     player.test(1.5);
