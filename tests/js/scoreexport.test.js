@@ -64,6 +64,15 @@ test('a score exports to an MP3 of the announced length', async () => {
   assert.ok(rms(channels[0].subarray(total - Rate / 4, total)) > 0.01);
 });
 
+test('the MP3 begins with the first note and ends with the last', () => {
+  exported(song);
+  const [left] = decodeFile(mp3).channels;
+  const level = rms(left.subarray(Rate, 2 * Rate));
+  assert.ok(rms(left.subarray(0, Rate / 100)) > level / 2, 'silence at the start');
+  // A note fades out over its last 200 frames.
+  assert.ok(rms(left.subarray(-50)) < level / 4, 'cut at the end');
+});
+
 test('a note has its pitch and a bend arrives, also when transposed', () => {
   for (const [pitch, cents, shift] of [
     [0, 0, 0],

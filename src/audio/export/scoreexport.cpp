@@ -19,6 +19,9 @@ public:
         : synth(score.getEventMap(), score.mixer.tracks, std::make_shared<const Sync>(score.getDefaultSync()),
                 std::move(bank), SampleRate) {
         synth.mix(score.mixer.synth);
+        // The map holds every note back by its offset, which in the file would only be silence at the start
+        // and the last note cut short at the end.
+        synth.seek(Sync::TimeOffset);
         synth.play();
     }
 

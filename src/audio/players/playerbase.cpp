@@ -104,8 +104,11 @@ void PlayerBase::setLoopTimes(int times) {
     transport.passesLeft = loopTimes;
 }
 
+// The delay is counted in output frames, each of which plays `speed` frames of the material, so what is heard
+// lags the position by more than the latency when fast.
 double PlayerBase::getPlaybackTime() const {
-    return static_cast<double>(transport.position - latency) / sampleRate - timeOffset;
+    const double lag = static_cast<double>(getDelay() * speed.source) / static_cast<double>(speed.output);
+    return (static_cast<double>(transport.position) - lag) / sampleRate - timeOffset;
 }
 
 double PlayerBase::getResumeTime() const {
@@ -120,6 +123,8 @@ void PlayerBase::setSpeed(Speed newSpeed) {
     transport.tail = std::min(transport.tail, getDelay());
     relocate();
     resetBuffers();
+    // A longer delay moves the time of what is heard back, and the reports go on from there.
+    lastReportedTime = std::min(lastReportedTime, getPlaybackTime());
 }
 
 void PlayerBase::tune(int newPitch, int newCents) {

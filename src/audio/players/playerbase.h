@@ -68,7 +68,7 @@ public:
     // 0 repeats without end.
     void setLoopTimes(int times);
 
-    // The position less the latency, in seconds of the player's own material.
+    // The time of what is heard now, in seconds of the player's own material: the position less the delay.
     double getPlaybackTime() const;
     // The place from which play would go on, on the session's time line.
     double getResumeTime() const;

@@ -97,9 +97,13 @@ TEST(Player, HasTheSharedDelayAtEverySpeedAndPitch) {
         player.setSpeed(Speed(speed));
         player.setPitch(pitch);
         player.seek(0);
+        const double start = player.getPlaybackTime();
         player.play();
         const double due = (LeadIn + 3000) / speed + static_cast<double>(player.getDelay());
-        EXPECT_NEAR(centreOf(channelOf(listen(player, 50000), 0)), due, 22) << speed << ", " << pitch;
+        const double centre = centreOf(channelOf(listen(player, 50000), 0));
+        EXPECT_NEAR(centre, due, 22) << speed << ", " << pitch;
+        // The playback time is that of what is heard.
+        EXPECT_NEAR(start + centre * speed / 44100, 3000.0 / 44100, 0.0005) << speed << ", " << pitch;
     }
 }
 

@@ -119,7 +119,8 @@ TEST(PlayerBase, ShortensItsTailWithItsDelay) {
     player.play();
     listen(player, 4100);
     player.setSpeed(Speed(2));
-    EXPECT_DOUBLE_EQ(player.getPlaybackTime(), (25.0 - Latency) / Rate);
+    // At double speed the delay holds back twice as much of the material.
+    EXPECT_DOUBLE_EQ(player.getPlaybackTime(), (25.0 - 2 * Latency) / Rate);
     listen(player, 2 * Rate);
     EXPECT_EQ(player.rendered, 4100 + Latency);
 }
@@ -151,6 +152,17 @@ TEST(PlayerBase, ReportsItsProgressThenItsEndThenItsStop) {
         EXPECT_EQ(reports[index].ending, reports[index].time > 1.69);
     }
     EXPECT_THAT(reports.back(), testing::FieldsAre(2.0, false, false));
+}
+
+TEST(PlayerBase, ReportsOnWithoutAPauseWhenItSpeedsUp) {
+    Counter player;
+    player.play();
+    listen(player, Rate / 2, 200);
+    player.setSpeed(Speed(2));
+    reports.clear();
+    listen(player, Rate / 5, 200);
+    ASSERT_GE(reports.size(), 4);
+    EXPECT_NEAR(reports.back().time, 0.5 + 0.4 - 2.0 * Latency / Rate, 0.05);
 }
 
 TEST(PlayerBase, ReportsNothingWhileTesting) {
