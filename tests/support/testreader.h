@@ -10,7 +10,6 @@ namespace fixtures {
 
 class TestReader : public scoreio::ReaderBase {
 public:
-    using ReaderBase::addBeat;
     using ReaderBase::bars;
     using ReaderBase::key;
     using ReaderBase::keyMinor;

@@ -53,19 +53,12 @@ void strike(Strings& strings, Pattern& pattern, int beatIndex) {
 
 void ReaderBase::resolveLinks(Track& track) {
     Strings strings;
-    // Grace notes are no part of the ties' chains, but a tie that follows one comes from it.
-    Strings graces;
     std::vector<Link> written;
     std::vector<Link> outgoing;
 
     const auto resolveTie = [&](Pattern& pattern, int beatIndex, Link& tie) {
         Beat& beat = pattern.beats[beatIndex];
         const LastNote& last = strings.of(beat, tie.index);
-        const LastNote& grace = graces.of(beat, tie.index);
-        if (grace.pattern == &pattern && (last.pattern != &pattern || grace.beatIndex > last.beatIndex)) {
-            takePitch(beat.notes[tie.index], grace.note());
-            return;
-        }
         if (!last.pattern) return;
         if (last.pattern == &pattern &&
             beat.posTicks - last.beat().posTicks <= MaxTieInWholeNotes * score->resolution) {
@@ -80,10 +73,6 @@ void ReaderBase::resolveLinks(Track& track) {
     for (Pattern& pattern : track.patterns) {
         for (int beatIndex = 0; beatIndex < std::ssize(pattern.beats); ++beatIndex) {
             Beat& beat = pattern.beats[beatIndex];
-            if (beat.type == std::string_view("grace")) {
-                for (int noteIndex = 0; noteIndex < std::ssize(beat.notes); ++noteIndex)
-                    graces.of(beat, noteIndex) = {&pattern, beatIndex, noteIndex};
-            }
             if (beat.type != std::string_view("chord")) continue;
 
             written.assign(std::move_iterator(beat.links.begin()), std::move_iterator(beat.links.end()));

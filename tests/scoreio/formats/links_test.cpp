@@ -13,9 +13,9 @@ std::vector<std::string> notesOf(const Score& score) {
     std::vector<std::string> beats;
     for (const Pattern& pattern : score.tracks[0].patterns) {
         for (const Beat& beat : pattern.beats) {
-            std::string& text = beats.emplace_back(beat.type == "grace" ? "grace " : "");
+            std::string& text = beats.emplace_back();
             for (int index = 0; index < std::ssize(beat.notes); ++index) {
-                EXPECT_NE(beat.type, "rest");
+                EXPECT_EQ(beat.type, "chord");
                 EXPECT_EQ(beat.notes[index].fret, beat.notes[index].key % 100);
                 text += (index > 0 ? " " : "") + std::to_string(beat.notes[index].key);
                 for (const Link& link : beat.links) text += link.index == index ? ':' + link.type : "";
@@ -49,21 +49,6 @@ TEST(Links, ATieThatCannotBeHeldIsStruckAgainAtThePitchOfItsSource) {
     reader.play({4}, 1, {0}).addLinkToNote(0, "tie"); // Just near enough.
     reader.play({7}, 1, {0}).addLinkToNote(0, "tie"); // Too far.
     EXPECT_THAT(notesOf(reader.finish()), ElementsAre("3", "5", "9", "5", "5:tie", "5"));
-}
-
-TEST(Links, ATieFromAGraceNoteSoundsAtTheGraceNotesPitch) {
-    TestReader reader(1);
-    reader.play({}, 4, {5});
-    Beat tied;
-    tied.noteValue = 4;
-    tied.type = "chord";
-    tied.addLinkToNote(tied.addNote({.key = 0, .str = 0, .fret = 0}), "tie");
-    Note grace{.key = 7, .str = 0, .fret = 7};
-    grace.noteValue = 16;
-    tied.graceNotes = {grace};
-    reader.addBeat(tied, 0, 0, 0, 0);
-    reader.play({}, 4, {0}).addLinkToNote(0, "tie");
-    EXPECT_THAT(notesOf(reader.finish()), ElementsAre("5", "grace 7", "7", "7:tie"));
 }
 
 TEST(Links, SlidesAndHammerOnsMoveToTheNoteThatFollowsAtOnce) {
