@@ -2,8 +2,9 @@
 // node scripts/test.js [release|asan|tsan] [filter]
 // The filter picks test programs ("scoreio") and JavaScript test files ("js/playback") by a part of their name.
 // The long runs of tests/endurance take place only when it names them.
+const { spawnSync } = require('node:child_process');
 const path = require('node:path');
-const { root, fail, run, outputOf, filesIn } = require('./common');
+const { root, fail, outputOf, filesIn } = require('./common');
 const { takeFlavour, build } = require('./build');
 
 // The environment in which a stock Node loads the add-on of a flavour.
@@ -27,10 +28,29 @@ function test(flavour, filter) {
   if (programs.length + scripts.length === 0) fail(`No test matches "${filter}".`);
 
   const folder = build(flavour, [...(scripts.length > 0 ? ['vld'] : []), ...programs], ['test', 'sound']);
-  for (const program of programs) run(path.join(folder, 'tests', program), ['--gtest_brief=1']);
-  // Not through `node --test`: it reads results from standard output, where the engine's threads write the log.
-  const env = nodeEnvironment(flavour);
-  for (const script of scripts) run(process.execPath, ['--test-reporter=spec', script], { env });
+  const addonEnv = nodeEnvironment(flavour);
+  const runs = [
+    ...programs.map((name) => ({
+      name,
+      command: path.join(folder, 'tests', name),
+      args: ['--gtest_brief=1'],
+      env: process.env,
+    })),
+    // Not through `node --test`: it reads results from standard output, where the engine's threads write the log.
+    ...scripts.map((name) => ({
+      name,
+      command: process.execPath,
+      args: ['--test-reporter=spec', name],
+      env: addonEnv,
+    })),
+  ];
+  // All of them run, so that one failure hides no other, and the last line names those that failed.
+  const passes = ({ command, args, env }) =>
+    spawnSync(command, args, { cwd: root, stdio: 'inherit', env }).status === 0;
+  const failed = runs.filter((run) => !passes(run)).map(({ name }) => name);
+  const count = `${runs.length} test run${runs.length === 1 ? '' : 's'}`;
+  if (failed.length > 0) fail(`\n${failed.length} of ${count} failed: ${failed.join(', ')}`);
+  console.log(`\n${count}, all passed.`);
 }
 
 const args = process.argv.slice(2);
