@@ -22,6 +22,25 @@ function fail(message) {
   process.exit(1);
 }
 
+/** Ends the example with one line unless the user's file can be read. @param {string} file */
+function checkReadable(file) {
+  // The engine takes a file that it cannot open for one of an unknown format, so this is said first.
+  let stat;
+  try {
+    stat = fs.statSync(file);
+    fs.accessSync(file, fs.constants.R_OK);
+  } catch (error) {
+    const { code } = /** @type {NodeJS.ErrnoException} */ (error);
+    if (code === 'ENOENT' || code === 'ENOTDIR') fail(`There is no file ${file}.`);
+    fail(
+      code === 'EACCES' || code === 'EPERM'
+        ? `You may not read ${file}.`
+        : `Could not read ${file} (${code}).`,
+    );
+  }
+  if (!stat.isFile()) fail(`${file} is not a file.`);
+}
+
 /** Rewrites the last line of a terminal. @param {string} text */
 function status(text) {
   if (process.stdout.isTTY) process.stdout.write(`\r\x1b[K${text}`);
@@ -86,7 +105,7 @@ async function play() {
 /** @param {string[]} files */
 async function main(files) {
   if (files.length !== 0 && files.length !== 2) fail('Usage: npm start -- [<score> <recording>]');
-  for (const file of files) if (!fs.existsSync(file)) fail(`There is no file ${file}.`);
+  files.forEach(checkReadable);
 
   const started = await answerOf((done) => vld.auInitAsync(SoundFont, '', done));
   if (started.error && !NoSound.includes(started.error)) fail(`Could not load ${SoundFont}.`);
