@@ -32,13 +32,17 @@ function installSystemPackages(groups) {
   const missing = wanted.filter(({ name }) => !states.includes(`${name} installed`));
   if (missing.length === 0) return;
 
+  const names = missing.map(({ name }) => name);
+  const asRoot = process.getuid() === 0;
   list('Installing these Debian packages:', missing);
   const [command, ...prefix] = [
-    ...(process.getuid() === 0 ? [] : ['sudo']),
+    ...(asRoot ? [] : ['sudo']),
     ...['env', 'DEBIAN_FRONTEND=noninteractive', 'apt-get', '-qq'],
   ];
-  run(command, [...prefix, 'update']);
-  run(command, [...prefix, 'install', '-y', '--no-install-recommends', ...missing.map(({ name }) => name)]);
+  // dpkg reports every step of every package on standard output, and would bury the list above; errors stay.
+  const quiet = { stdio: ['inherit', 'ignore', 'inherit'] };
+  run(command, [...prefix, 'update'], quiet);
+  run(command, [...prefix, 'install', '-y', '--no-install-recommends', ...names], quiet);
 }
 
 function installNodePackages() {
