@@ -1,8 +1,9 @@
 'use strict';
 // Installs what is missing of scripts/packages.txt and package.json. With nothing missing it asks no registry.
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { root, run, outputOf } = require('./common');
+const { root, fail, run, outputOf } = require('./common');
 
 function packagesOf(groups) {
   return fs
@@ -34,6 +35,10 @@ function installSystemPackages(groups) {
 
   const names = missing.map(({ name }) => name);
   const asRoot = process.getuid() === 0;
+  if (!asRoot && spawnSync('sudo', ['--version']).error) {
+    list('These Debian packages are missing:', missing);
+    fail(`There is no sudo to install them with. As root, run:\n  apt-get install ${names.join(' ')}`);
+  }
   list('Installing these Debian packages:', missing);
   const [command, ...prefix] = [
     ...(asRoot ? [] : ['sudo']),
