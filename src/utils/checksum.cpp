@@ -68,23 +68,29 @@ void SHA256::transform() {
     using std::rotr;
     std::array<uint32_t, 16> schedule;
     auto [a, b, c, d, e, f, g, h] = state;
-    // Unrolled, the shuffling of the eight words costs nothing.
-#pragma GCC unroll 64
-    for (size_t round = 0; round < sha256_k.size(); ++round) {
-        uint32_t& word = schedule[round % 16];
-        if (round < 16) {
-            word = loadBigEndian(&block[4 * round]);
-        } else {
-            const uint32_t x = schedule[(round - 15) % 16];
-            const uint32_t y = schedule[(round - 2) % 16];
-            word += (rotr(x, 7) ^ rotr(x, 18) ^ x >> 3) + schedule[(round - 7) % 16] +
-                    (rotr(y, 17) ^ rotr(y, 19) ^ y >> 10);
-        }
+    const auto mix = [&](uint32_t constant, uint32_t word) {
         const uint32_t choice = g ^ (e & (f ^ g));
         const uint32_t majority = (a & b) | (c & (a | b));
-        const uint32_t sum = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + choice + sha256_k[round] + word;
+        const uint32_t sum = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + choice + constant + word;
         h = g, g = f, f = e, e = d + sum, d = c, c = b, b = a;
         a = sum + (rotr(b, 2) ^ rotr(b, 13) ^ rotr(b, 22)) + majority;
+    };
+    // Sixteen rounds unrolled keep the schedule's indexes constant and the shuffling of the eight words free,
+    // while the code stays small enough for the processor's cache of decoded instructions.
+#pragma GCC unroll 16
+    for (size_t round = 0; round < 16; ++round) {
+        schedule[round] = loadBigEndian(&block[4 * round]);
+        mix(sha256_k[round], schedule[round]);
+    }
+    for (size_t first = 16; first < sha256_k.size(); first += 16) {
+#pragma GCC unroll 16
+        for (size_t i = 0; i < 16; ++i) {
+            const uint32_t x = schedule[(i + 1) % 16];
+            const uint32_t y = schedule[(i + 14) % 16];
+            schedule[i] += (rotr(x, 7) ^ rotr(x, 18) ^ x >> 3) + schedule[(i + 9) % 16] +
+                           (rotr(y, 17) ^ rotr(y, 19) ^ y >> 10);
+            mix(sha256_k[first + i], schedule[i]);
+        }
     }
     const std::array mixed{a, b, c, d, e, f, g, h};
     for (size_t i = 0; i < state.size(); ++i) state[i] += mixed[i];
