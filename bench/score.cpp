@@ -13,6 +13,16 @@ namespace {
 
 using namespace scoreio;
 
+// The bytes on the heap for a record and its copy, while both live: a record brings no field map of its own.
+template <class Record>
+size_t heapBytesToBuildAndCopy() {
+    const size_t before = mallinfo2().uordblks;
+    const Record record;
+    const Record copy = record;
+    bench::keep(copy);
+    return mallinfo2().uordblks - before;
+}
+
 constexpr int Tracks = 8;
 constexpr int Bars = 200;
 constexpr int Runs = 15;
@@ -84,6 +94,11 @@ int main() {
     // one, so that only the long one would wait for the kernel to hand out fresh ones.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
+
+    const size_t recordBytes = heapBytesToBuildAndCopy<Note>() + heapBytesToBuildAndCopy<Bar>() +
+                               heapBytesToBuildAndCopy<MixerItem>();
+    bench::report("Building and copying a note, a bar and a mixer item: heap", recordBytes, "bytes",
+                  bench::atMost(0));
 
     std::vector<Score> scores(10, buildScore(Bars));
     Score longScore = buildScore(10 * Bars);
