@@ -10,8 +10,8 @@ const round = (value) => String(Number(value.toPrecision(3)));
 
 function printRow({ name, value, unit, atMost, atLeast }) {
   let target = '';
-  if (atMost !== undefined) target = `at most ${atMost}`;
-  if (atLeast !== undefined) target = `at least ${atLeast}`;
+  if (atMost !== undefined) target = `at most ${round(atMost)}`;
+  if (atLeast !== undefined) target = `at least ${round(atLeast)}`;
   const missed = value > (atMost ?? Infinity) || value < (atLeast ?? -Infinity);
   const figure = `${round(value)} ${unit}`;
   console.log(`${name.padEnd(76)}${figure.padStart(12)}  ${target}${missed ? '  MISSED' : ''}`.trimEnd());
