@@ -1,8 +1,8 @@
 #include "xaudio/path.h"
 
-#include <stdexcept>
-
 #include "utils/files.h"
+
+#include <stdexcept>
 
 namespace xaudio {
 

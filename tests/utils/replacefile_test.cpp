@@ -1,11 +1,9 @@
 #include "utils/replacefile.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "support/sizelimit.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -16,23 +14,7 @@ ptrdiff_t fileCount(const fixtures::TempDir& dir) {
     return std::distance(fs::directory_iterator(dir.path()), {});
 }
 
-// Lets files grow only so far, as a full disk does.
-class SizeLimit {
-public:
-    explicit SizeLimit(rlim_t bytes) : handler(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        const rlimit limit{bytes, before.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    }
-
-private:
-    void (*handler)(int);
-    rlimit before{};
-};
+using fixtures::SizeLimit;
 
 TEST(ReplaceFile, WritesThroughLinksAndKeepsPermissions) {
     const fixtures::TempDir dir;

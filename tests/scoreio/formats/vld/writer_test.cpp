@@ -1,35 +1,16 @@
 #include "scoreio/scoreio.h"
 
-#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "support/fullscore.h"
+#include "support/sizelimit.h"
 #include "support/tempdir.h"
 
 namespace {
 
 using namespace scoreio;
-
-// Lets no file grow beyond a few bytes while it lives, as a full disk would.
-class DiskFull {
-public:
-    DiskFull() : handler(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        const rlimit limit{8, before.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskFull() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    }
-
-private:
-    void (*handler)(int);
-    rlimit before{};
-};
 
 TEST(WorkspaceWriter, AScoreWithEveryRecordReadsBackUnchanged) {
     const fixtures::TempDir dir;
@@ -59,7 +40,10 @@ TEST(WorkspaceWriter, AFailedSaveLeavesTheFileAndTheScoreAsTheyWere) {
     EXPECT_EQ(errorOfSaving(dir.path("missing/song.vld")), ScoreIOErr::Write);
     EXPECT_EQ(score.str(), fixtures::fullScoreText());
 
-    EXPECT_EQ((DiskFull(), errorOfSaving(path)), ScoreIOErr::Write);
+    {
+        const fixtures::SizeLimit diskFull(8);
+        EXPECT_EQ(errorOfSaving(path), ScoreIOErr::Write);
+    }
     EXPECT_EQ(score.str(), fixtures::fullScoreText());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
