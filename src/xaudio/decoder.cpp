@@ -66,7 +66,8 @@ void Decoder::openCodec() {
     const AVStream& stream = demuxer.getStream();
     codec.reset(checkAllocation(avcodec_alloc_context3(nullptr)));
     codec->pkt_timebase = stream.time_base;
-    if (channels < 1 || sampleRate < 1 || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
+    if (channels < 1 || !isRealSampleRate(sampleRate) || !isRealSampleRate(stream.codecpar->sample_rate) ||
+        avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
         avcodec_open2(codec.get(), avcodec_find_decoder(codec->codec_id), nullptr) < 0) {
         throw std::runtime_error("Error getting file format.");
     }

@@ -172,6 +172,25 @@ TEST(Reader, BelievesNoLengthThatThePacketsCannotHold) {
     EXPECT_EQ(Reader(folder.write("long.caf", content)).getTotalSamples(), Frames);
 }
 
+TEST(Reader, RefusesRatesThatNoRecordingHas) {
+    const TempDir folder;
+    const Signal tone = sine(440, 5000);
+    for (const auto& [rate, failure] : {std::pair{64, "Error getting file format."},
+                                        {3999, "Error getting file format."},
+                                        {4000, "no failure"},
+                                        {384000, "no failure"},
+                                        {384001, "Error getting file format."}}) {
+        EXPECT_EQ(failureToOpen(folder.write("rate.wav", wavFile(tone, 1, rate))), failure) << rate;
+    }
+
+    // The rate is the stream info's first 20 bits after the lengths of blocks and frames.
+    std::string content = readFile(encode(folder, wavFile(tone), "rate.flac"));
+    content[18] = 0;
+    content[19] = 128 >> 4;
+    content[20] = static_cast<char>((128 & 0x0F) << 4 | (content[20] & 0x0F));
+    EXPECT_EQ(failureToOpen(folder.write("rate.flac", content)), "Error initializing FLAC stream decoder.");
+}
+
 TEST(Reader, DropsThePaddingThatAnM4ATagStates) {
     const TempDir folder;
     const std::string tag =
