@@ -36,7 +36,7 @@ export type Async<Sync extends (...args: never[]) => unknown> = (
 
 // ---- General. No function throws: the plain form returns null when it fails.
 
-/** Turns the event loop once and delivers the callbacks that are due. */
+/** Turns the event loop once and delivers the callbacks that are due; inside a callback, it delivers without waiting. */
 export function wait(): void;
 
 /** Logs to standard output and, unless the path is empty, to the end of that file. The level starts as "warn". */
@@ -77,7 +77,7 @@ export function wsSetSync(sync: Json<SyncData>): null;
 export function wsClearSync(audioPath: string): null;
 /** Finds, stores and uses sync points. A run that fails or is cancelled answers with none and changes nothing. */
 export function wsAutoSync(audioPath: string): Json<SyncData> | null;
-/** Cancels the earliest `wsAutoSyncAsync` that is still running or waiting. */
+/** Cancels the earliest `wsAutoSyncAsync` that is still running or waiting; a second cancel of it does nothing. */
 export function wsCancelAutoSync(): null;
 /** `wsSetSync`, failing with "AudioErrSetSyncPoints". */
 export function wsSetSyncData(sync: Json<SyncData>): null;

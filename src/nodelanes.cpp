@@ -4,7 +4,9 @@
 #include <bit>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -17,9 +19,11 @@ struct LaneState {
     std::thread thread;
 };
 
-std::mutex mutex; // Guards the two below.
+std::mutex mutex; // Guards the three below.
 std::array<LaneState, LaneCount> lanes;
 bool stopping = false;
+// For each name, the call that its cancel ended last. The caller sees it run until its answer is delivered.
+std::map<std::string, std::weak_ptr<NodeWorker>, std::less<>> cancelledCalls;
 
 void forEachLaneOf(const LaneCall& call, auto visit) {
     for (unsigned rest = call.lanes; rest != 0; rest &= rest - 1) visit(lanes[std::countr_zero(rest)]);
@@ -79,10 +83,15 @@ void startInLanes(LaneCall call) {
 
 bool cancelInLanes(std::string_view name) {
     const std::lock_guard lock(mutex);
+    // A second cancel for the same call does nothing: the next one was asked for on its own.
+    if (const auto found = cancelledCalls.find(name);
+        found != cancelledCalls.end() && !found->second.expired())
+        return true;
     for (const LaneState& lane : lanes) {
         for (const auto& call : lane.calls) {
-            if (call->name != name || call->worker->isCancelled()) continue;
+            if (call->name != name) continue;
             call->worker->cancel();
+            cancelledCalls.insert_or_assign(std::string(name), call->worker);
             return true;
         }
     }

@@ -33,7 +33,8 @@ struct LaneCall {
 
 void startInLanes(LaneCall call);
 
-// Cancels the earliest call of that name that is running or waiting and not yet cancelled, if there is one.
+// Cancels the earliest call of that name, running or else waiting, and tells whether there is one. Until the
+// answer of the call that it cancelled has been delivered, a cancel of that name does nothing more.
 bool cancelInLanes(std::string_view name);
 
 // Drops the waiting calls, cancels the running ones and ends the threads once those have returned.

@@ -68,7 +68,9 @@ bool NodeLoop::runNext() {
     if (eventfd_t count = 0; tasks.empty()) eventfd_read(signal, &count);
     lock.unlock();
 
+    ++deliveryDepth;
     task();
+    --deliveryDepth;
     return true;
 }
 
@@ -83,9 +85,15 @@ bool NodeLoop::runPending() {
     return done > 0;
 }
 
+// Inside a delivery, blocking would deliver the next message one level deeper, and so on for each message
+// until the stack gives out. So it delivers only what is there already, and no deeper than a few levels.
 void NodeLoop::wait() {
-    uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
-    runPending();
+    if (deliveryDepth == 0) {
+        uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
+        runPending();
+    } else if (deliveryDepth < DeepestDelivery) {
+        runPending();
+    }
 }
 
 void NodeLoop::beginCall() {

@@ -27,7 +27,8 @@ public:
 
     void post(Task task);
 
-    // Turns the event loop once and runs what has been posted.
+    // Turns the event loop once and runs what has been posted. Called while a task runs, it runs only what
+    // has been posted already, a few tasks deep at most, and returns at once.
     void wait();
 
     // Only calls in flight, and what this thread has posted to itself, keep the process alive.
@@ -51,6 +52,8 @@ private:
     const std::thread::id thread = std::this_thread::get_id();
     std::map<int64_t, Napi::FunctionReference> functions;
     int callsInFlight = 0;
+    static constexpr int DeepestDelivery = 4;
+    int deliveryDepth = 0; // Tasks running, each inside the one before.
     uv_poll_t poll{};
     std::shared_ptr<NodeLoop> self; // Held for as long as libuv knows `poll`.
     napi_async_cleanup_hook_handle cleanupHook = nullptr;

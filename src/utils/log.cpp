@@ -12,10 +12,20 @@ namespace logger {
 namespace {
 
 std::atomic<int> logLevel = 1;
-std::mutex mutex; // Guards logPath and keeps an item in one piece.
+std::mutex mutex; // Guards logPath and keeps a line in one piece.
 std::string logPath;
 
-// Kept for each thread, or another thread's filtered statement would put a prefix in the middle of a line.
+void writeLine(std::string_view text) {
+    const std::lock_guard lock(mutex);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (logPath.empty()) return;
+    if (const auto file = utils::fopen_safe(logPath, "a"))
+        std::fwrite(text.data(), 1, text.size(), file.get());
+}
+
+// Each thread gathers its statement up to the item "\n" and writes it whole, or the items of several threads
+// would break into each other's lines. A filtered statement ends a line too.
+thread_local std::string line;
 thread_local bool newLine = true;
 
 std::string linePrefix(int level) {
@@ -47,25 +57,20 @@ std::string getLogPath() {
 
 const Logger& Logger::operator<<(std::string_view text) const {
     if (isEnabled()) {
-        write(text);
+        if (newLine) line = linePrefix(level);
+        line += text;
         newLine = false;
     }
-    if (text == "\n") newLine = true;
+    if (text == "\n") {
+        if (!line.empty()) writeLine(line);
+        line.clear();
+        newLine = true;
+    }
     return *this;
 }
 
 bool Logger::isEnabled() const {
     return level <= logLevel;
-}
-
-void Logger::write(std::string_view item) const {
-    const std::lock_guard lock(mutex);
-    std::string text = newLine ? linePrefix(level) : std::string();
-    text += item;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (logPath.empty()) return;
-    if (const auto file = utils::fopen_safe(logPath, "a"))
-        std::fwrite(text.data(), 1, text.size(), file.get());
 }
 
 } // namespace logger

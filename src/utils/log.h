@@ -35,7 +35,6 @@ public:
 
 private:
     bool isEnabled() const;
-    void write(std::string_view item) const;
 
     int level;
 };

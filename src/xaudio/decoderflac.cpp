@@ -18,9 +18,6 @@ void checkSampleWidth(unsigned bits) {
     }
 }
 
-// libFLAC finds the next sound block by itself and puts silence in the place of a damaged one.
-void ignoreError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
 } // namespace
 
 DecoderFLAC::DecoderFLAC(const std::string& path)
@@ -32,7 +29,7 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
 
     // The stream owns the file from here on.
     const auto status =
-        FLAC__stream_decoder_init_FILE(stream.get(), file.release(), onBlock, onMetadata, ignoreError, this);
+        FLAC__stream_decoder_init_FILE(stream.get(), file.release(), onBlock, onMetadata, onError, this);
     if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         !FLAC__stream_decoder_process_until_end_of_metadata(stream.get()) ||
         !isRealSampleRate(info.sample_rate)) {
@@ -54,30 +51,61 @@ int64_t DecoderFLAC::countFrames() {
 
     FLAC__stream_decoder_reset(stream.get());
     int64_t frames = 0;
-    for (block.clear(); decodeBlock(); block.clear()) frames += std::ssize(block) / channels;
+    while (FLAC__stream_decoder_get_state(stream.get()) < FLAC__STREAM_DECODER_END_OF_STREAM &&
+           FLAC__stream_decoder_process_single(stream.get())) {
+        rethrowFailure();
+        if (!block.empty()) frames = std::max(frames, blockStart + std::ssize(block) / channels);
+        block.clear();
+    }
+    rethrowFailure();
     return frames;
 }
 
+// libFLAC steps over damage by itself, but may take the sound block after the damaged one with it, and puts
+// silence in their place. Seeking finds what is left of that sound.
 bool DecoderFLAC::decodeBlock() {
-    while (block.empty() &&
-           FLAC__stream_decoder_get_state(stream.get()) < FLAC__STREAM_DECODER_END_OF_STREAM) {
+    while (block.empty() && blockEnd < totalFrames) {
+        if (isLost) {
+            moveTo(blockEnd);
+            return true;
+        }
+        hasErrors = false;
         const bool processed = FLAC__stream_decoder_process_single(stream.get());
         rethrowFailure();
-        if (!processed) break;
+        if (hasErrors || !processed) {
+            block.clear();
+            isLost = true;
+        } else if (FLAC__stream_decoder_get_state(stream.get()) >= FLAC__STREAM_DECODER_END_OF_STREAM) {
+            break;
+        }
     }
+    blockEnd += std::ssize(block) / channels;
     return !block.empty();
 }
 
+// A frame whose sound block is damaged becomes silence up to the end of that block, and the next read seeks
+// past it, so that a seek there gives what reading straight on gives.
 void DecoderFLAC::moveTo(int64_t frame) {
-    seekStream(frame);
+    isLost = !seekStream(frame) || block.empty();
+    if (isLost) block.assign(static_cast<size_t>(endOfBlockAt(frame) - frame) * info.channels, 0.0f);
+    blockEnd = frame + std::ssize(block) / channels;
 }
 
 bool DecoderFLAC::seekStream(int64_t frame) {
     // After a failure the stream takes no seek until it is flushed.
     FLAC__stream_decoder_flush(stream.get());
+    hasErrors = false;
     const bool reached = FLAC__stream_decoder_seek_absolute(stream.get(), static_cast<FLAC__uint64>(frame));
     rethrowFailure();
     return reached;
+}
+
+// Where a damaged block ends can only be known when all blocks but the last have the same length.
+int64_t DecoderFLAC::endOfBlockAt(int64_t frame) const {
+    const int64_t length = std::max<int64_t>(info.max_blocksize, 1);
+    const int64_t end =
+        info.min_blocksize == info.max_blocksize ? (frame / length + 1) * length : frame + length;
+    return std::min(end, totalFrames);
 }
 
 // Appends, since the silence for a damaged stretch arrives in the same round as the block that follows it.
@@ -85,6 +113,7 @@ void DecoderFLAC::storeBlock(const FLAC__FrameHeader& header, const FLAC__int32*
     checkSampleWidth(header.bits_per_sample);
     const unsigned unusedBits = 32 - header.bits_per_sample;
     const size_t start = block.size();
+    if (start == 0) blockStart = static_cast<int64_t>(header.number.sample_number);
     const size_t width = info.channels;
     block.resize(start + header.blocksize * width);
     for (size_t channel = 0; channel < width; ++channel) {
@@ -110,6 +139,10 @@ FLAC__StreamDecoderWriteStatus DecoderFLAC::onBlock(const FLAC__StreamDecoder*, 
         decoder.failure = std::current_exception();
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+}
+
+void DecoderFLAC::onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) {
+    static_cast<DecoderFLAC*>(client)->hasErrors = true;
 }
 
 void DecoderFLAC::onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client) {

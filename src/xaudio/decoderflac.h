@@ -21,6 +21,7 @@ private:
     void moveTo(int64_t frame) override;
 
     bool seekStream(int64_t frame);
+    int64_t endOfBlockAt(int64_t frame) const;
     int64_t countFrames();
     void storeBlock(const FLAC__FrameHeader& header, const FLAC__int32* const* samples);
     void rethrowFailure();
@@ -28,9 +29,15 @@ private:
     static FLAC__StreamDecoderWriteStatus onBlock(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                   const FLAC__int32* const* samples, void* client);
     static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client);
+    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client);
 
     std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> stream;
     FLAC__StreamMetadata_StreamInfo info{};
+
+    int64_t blockStart = 0; // Where the stream put the block.
+    int64_t blockEnd = 0;   // Where the block that was handed out ends.
+    bool hasErrors = false; // Whether the stream met damage since it was last asked for a block.
+    bool isLost = false;    // Whether the stream has to seek to blockEnd before it can go on.
 
     // What a callback could not throw through the library.
     std::exception_ptr failure;

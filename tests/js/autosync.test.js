@@ -108,6 +108,20 @@ for (const cancel of ['wsCancelAutoSync', 'wsCancelAutoSyncAsync']) {
   });
 }
 
+test('a second cancel during one run leaves the run that waits behind it', async () => {
+  vld.wsOpenScore(short.score, '');
+  const first = startAutoSync(long.recording);
+  const second = startAutoSync(short.recording);
+  await first.started;
+  vld.wsCancelAutoSync();
+  await new Promise((resolve) => vld.wsCancelAutoSyncAsync(resolve));
+  assert.deepEqual(await first.points, []);
+  assert.deepEqual(
+    (await second.points).map((point) => point.b),
+    JSON.parse(vld.wsGetScore()).bars.map((bar) => bar.posTicks),
+  );
+});
+
 const bank = tempFile('tiny.sf2', bankBytes());
 const isSounding = () => rms(listen(0.5, Rate)[0].subarray(-Rate / 4)) > 0.01;
 

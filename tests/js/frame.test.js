@@ -4,6 +4,8 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { vld, addonPath, tempFile, runInProcess } = require('./support/engine');
 const { gpif, STANDARD_TUNING, fretted, gp6 } = require('./support/gpif');
+const { bankBytes } = require('./support/bank');
+const { wavFile } = require('./support/sound');
 
 function outputOf(main, ...args) {
   const { status, stdout, stderr } = runInProcess(main, { args, timeout: 30000 });
@@ -72,6 +74,50 @@ test('wait delivers at top level, in a timer, after an await and in a completion
     });
   });
   assert.deepEqual(output, ['top', 'timer', 'await', 'callback', 'undefined']);
+});
+
+test('a wait inside progress, completion and playback-time callbacks delivers what is pending and returns', () => {
+  const bar = { staves: [{ voices: [[{ notes: [fretted(0, 3)] }]] }] };
+  const tracks = [{ Name: 'Guitar', Properties: STANDARD_TUNING }];
+  const song = tempFile('waiting.gp', gp6(gpif({ tracks, bars: Array(300).fill(bar) })));
+  const recording = tempFile('waiting.wav', wavFile([new Float32Array(30 * 44100)]));
+  const bank = tempFile('waiting.sf2', bankBytes());
+  const main = async (vld, song, recording, bank) => {
+    let reports = 0;
+    await new Promise((resolve) => vld.wsOpenScoreAsync(song, '', resolve, () => vld.wait(++reports)));
+    console.log(reports > 0 ? 'progress' : reports);
+
+    let completions = 0;
+    await new Promise((resolve) => {
+      for (let i = 0; i < 3000; i++)
+        vld.encryptAsync('text', () => vld.wait(++completions === 3000 && resolve()));
+    });
+    console.log(completions);
+
+    vld.auInit(bank, '');
+    vld.wsOpen(song, recording, true);
+    vld.auPlay();
+    const times = [];
+    // Nothing else keeps the process alive meanwhile.
+    const alive = setInterval(() => {}, 1000);
+    await new Promise((resolve) =>
+      vld.auSetPlaybackTimeCallback((time) => vld.wait(times.push(time) && time > 20 && resolve())),
+    );
+    clearInterval(alive);
+    vld.auClose();
+    console.log(times.length > 100 ? 'playback' : times.length);
+  };
+  const env = { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null', SDL_DISKAUDIODELAY: '0' };
+  const { status, stdout, stderr } = runInProcess(main, {
+    args: [song, recording, bank],
+    env,
+    timeout: 60000,
+  });
+  assert.equal(status, 0, stderr);
+  assert.deepEqual(
+    stdout.split('\n').filter((line) => line && !line.startsWith('[')),
+    ['progress', '3000', 'playback'],
+  );
 });
 
 test('a call keeps the process alive and a registered callback does not', () => {

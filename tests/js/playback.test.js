@@ -16,7 +16,7 @@ const {
   mix,
   openSong,
 } = require('./support/session');
-const { sine, wavFile, rms, pitchOf, centsBetween } = require('./support/sound');
+const { sine, wavFile, damagedFlac, rms, pitchOf, centsBetween } = require('./support/sound');
 const { GeneralMidiBank, openSession, listen, skipToNow } = require('./support/speaker');
 
 const Speeds = [0.25, 0.5, 0.7, 0.75, 1, 1.5];
@@ -114,6 +114,25 @@ test('a loop is played as often as asked, each pass in its exact time and with t
         `speed ${speed}, pass ${pass}`,
       );
     }
+  }
+});
+
+test('a seek or a loop into a damaged FLAC block plays on after it', () => {
+  const wav = tempFile('steady.wav', wavFile([sine(300, 8 * Rate)]));
+  openSong({ recording: damagedFlac(wav, tempFile('damaged.flac'), [0.5]) });
+  mix({ auxiliary: {} });
+  const isSounding = (seconds) => rms(listen(seconds)[0].subarray(-Rate / 2)) > 0.1;
+  // Each block lasts about a tenth of a second, so one of these starts lands in the damaged one.
+  for (let start = 3.8; start < 4.2; start += 0.03) {
+    vld.auSetLoop(0, 0);
+    cue(start);
+    vld.auPlay();
+    assert.ok(isSounding(1), `after a seek to ${start}`);
+    vld.auSetLoop(start, start + 0.3);
+    vld.auSetLoopTimes(20);
+    cue(start);
+    vld.auPlay();
+    assert.ok(isSounding(2), `in a loop from ${start}`);
   }
 });
 

@@ -4,6 +4,7 @@ const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
 const { sine, wavFile, decodeFile, rms, decibels, centsBetween, pitchOf } = require('./support/sound');
+const { damagedFlac } = require('./support/sound');
 
 const mp3 = tempFile('export.mp3');
 const recordingOf = (channels, rate) => tempFile('recording.wav', wavFile(channels, rate));
@@ -34,6 +35,28 @@ test('the MP3 holds the whole recording, in time, whatever its length', () => {
       assert.ok(rms(result.channels[channel].map((sample, i) => sample - signal[i])) < 0.03);
     });
   }
+});
+
+test('a damaged FLAC block costs the MP3 its own sound only, in the first block and in the middle', () => {
+  const length = 6 * 44100;
+  const flac = damagedFlac(
+    recordingOf([sine(440, length), sine(660, length)]),
+    tempFile('damaged.flac'),
+    [0, 0.48],
+  );
+  const { total, channels } = exportRecording(flac);
+  assert.equal(total, length);
+  // A block is 4608 frames, so each damage silences about ten of these windows.
+  const silent = [];
+  for (let start = 0; start + 441 <= channels[0].length; start += 441) {
+    if (rms(channels[0].subarray(start, start + 441)) < 0.05) silent.push(start / 44100);
+  }
+  const where = `${silent.length} windows silent, from ${silent.slice(0, 3)} to ${silent.at(-1)} s`;
+  assert.ok(silent.length >= 16 && silent.length <= 24, where);
+  assert.ok(
+    silent.every((time) => time < 0.15 || Math.abs(time - 2.85) < 0.15),
+    where,
+  );
 });
 
 test('semitones and cents are truncated and shift the pitch up to the last frames', () => {

@@ -1,8 +1,12 @@
 #include "utils/log.h"
 
 #include <cctype>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,43 @@ TEST(Log, WritesChosenLevelsToOutputAndFile) {
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(maskTimes(output), "T [error] 3.14159 -7 ends in a break\ngoes onT [info] 1.23457e+06\n");
     EXPECT_EQ(fixtures::readFile(dir.path("log")), output);
+}
+
+TEST(Log, KeepsTheLinesOfManyThreadsWhole) {
+    const fixtures::TempDir dir;
+    constexpr int Threads = 8;
+    constexpr int Lines = 500;
+    testing::internal::CaptureStdout();
+    logger::init(dir.path("log"), "verbose");
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < Threads; ++thread) {
+        threads.emplace_back([thread] {
+            for (int i = 0; i < Lines; ++i) {
+                // A filtered statement between the items of a line ends nothing of it.
+                logger::verbose << "thread " << thread << " line " << i;
+                if (i % 2 == 0) logger::info << " and more";
+                logger::verbose << " end"
+                                << "\n";
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    logger::init("", "warn");
+
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fixtures::readFile(dir.path("log")), output);
+    const std::regex whole(R"(T \[verbose\] thread (\d) line (\d+)( and more)? end)");
+    std::vector<int> next(Threads, 0);
+    std::istringstream lines(maskTimes(output));
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(text, parts, whole)) << text;
+        const int thread = std::stoi(parts[1]);
+        const int i = std::stoi(parts[2]);
+        EXPECT_EQ(i, next[thread]++);
+        EXPECT_EQ(parts[3].matched, i % 2 == 0) << text;
+    }
+    EXPECT_EQ(next, std::vector<int>(Threads, Lines));
 }
 
 } // namespace

@@ -30,16 +30,20 @@ std::string failureToOpen(const std::string& path) {
     return failureOf([&] { Reader{path}; });
 }
 
+std::vector<int64_t> seekTargets(int64_t total) {
+    std::vector<int64_t> targets{total - 1, 0, 1, total - total / 300, total / 100};
+    std::mt19937 random(1);
+    while (targets.size() < 60) targets.push_back(random() % total);
+    return targets;
+}
+
 void expectSeeksToMatch(const std::string& path, double tolerance) {
     const Signal straight = readAll(path);
     Reader reader(path);
     const int64_t total = reader.getTotalSamples();
     ASSERT_EQ(std::ssize(straight), 2 * total);
 
-    std::vector<int64_t> targets{total - 1, 0, 1, total - total / 300, total / 100};
-    std::mt19937 random(1);
-    while (targets.size() < 60) targets.push_back(random() % total);
-    for (const int64_t target : targets) {
+    for (const int64_t target : seekTargets(total)) {
         ASSERT_EQ(reader.seekToSample(target), target);
         const auto expected =
             std::span(straight).subspan(2 * target, 2 * std::min<int64_t>(3000, total - target));
@@ -55,6 +59,9 @@ struct Format {
     int leadingPadding = 0;
     int trailingPadding = 0;
     double seekError = 0;
+    // Whether damage costs more than the packets that it hits, so that a seek may find sound that reading
+    // straight on loses.
+    bool losesMoreThanTheDamage = false;
 };
 
 constexpr double Lossless = 2e-5;
@@ -65,15 +72,15 @@ const Format Formats[] = {
     {"adpcm.wav", "-c:a adpcm_ima_wav", Lossy, 0, 1017},
     {"pcm.aiff", "", 0},
     {"pcm.caf", "", 0},
-    {"alac.caf", "-c:a alac", 0},
+    {"alac.caf", "-c:a alac", 0, 0, 0, 0, true},
     {"alac.m4a", "-c:a alac", 0},
     {"aac.m4a", "-aac_pns 0 -aac_coder fast", Lossy},
     {"adts.aac", "-aac_pns 0 -aac_coder fast", Lossy, 1024, 1024},
     {"constant.mp3", "", Lossy},
     {"variable.mp3", "-q:a 4", Lossy},
     {"headless.mp3", "-q:a 4 -write_xing 0", Lossy, 1105, 1152},
-    {"vorbis.ogg", "-c:a libvorbis", Lossy},
-    {"opus.ogg", "-c:a libopus", Lossy, 0, 0, 1e-4},
+    {"vorbis.ogg", "-c:a libvorbis", Lossy, 0, 0, 0, true},
+    {"opus.ogg", "-c:a libopus", Lossy, 0, 0, 1e-4, true},
     {"flac.ogg", "-c:a flac", 0},
     {"native.flac", "", Lossless},
     {"long_blocks.flac", "-frame_size 65535", Lossless},
@@ -113,6 +120,27 @@ TEST_P(EveryFormat, DecodesTheSourceSeeksExactlyAndSurvivesACut) {
     }
 }
 
+// Damage costs the sound near it, and what is read after a seek does not depend on where reading began.
+TEST_P(EveryFormat, SeeksInADamagedFileAsItReadsStraight) {
+    const Format& format = GetParam();
+    const TempDir folder;
+    std::string content = readFile(encode(folder, musicWav(), format.name, format.options));
+    for (const size_t at : {content.size() / 3, content.size() * 2 / 3}) content[at] ^= 0xFF;
+    const std::string path = folder.write(format.name, content);
+    if (!format.losesMoreThanTheDamage) {
+        expectSeeksToMatch(path, format.seekError);
+        return;
+    }
+    // Every seek still reads as much as it asks for.
+    Reader reader(path);
+    const int64_t total = reader.getTotalSamples();
+    EXPECT_GT(total, Frames - Rate);
+    for (const int64_t target : seekTargets(total)) {
+        ASSERT_EQ(reader.seekToSample(target), target);
+        ASSERT_EQ(std::ssize(read(reader, 3000)), 2 * std::min<int64_t>(3000, total - target)) << target;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Reader, EveryFormat, testing::ValuesIn(Formats), [](const auto& info) {
     std::string name = info.param.name;
     std::ranges::replace(name, '.', '_');
@@ -131,6 +159,42 @@ TEST(Reader, KeepsTheTimeOfWhatFollowsDamage) {
         ASSERT_EQ(damaged.size(), whole.size()) << name;
         EXPECT_NE(damaged, whole) << name;
         EXPECT_EQ(largestDifference(std::span(damaged).last(50000), std::span(whole).last(50000)), 0) << name;
+    }
+}
+
+// Where the first sound block of a FLAC file starts, after the metadata blocks.
+size_t firstFLACBlock(const std::string& content) {
+    size_t start = 4;
+    for (bool isLast = false; !isLast;) {
+        isLast = content.at(start) & 0x80;
+        start += 4 + (static_cast<uint8_t>(content.at(start + 1)) << 16 |
+                      static_cast<uint8_t>(content.at(start + 2)) << 8 |
+                      static_cast<uint8_t>(content.at(start + 3)));
+    }
+    return start;
+}
+
+TEST(Reader, LosesOnlyTheDamagedBlockOfAFLACFile) {
+    const TempDir folder;
+    const std::string path = encode(folder, musicWav(), "whole.flac");
+    const Signal whole = readAll(path);
+    const std::string content = readFile(path);
+    // The stream info comes first, and holds the longest block's length at bytes 10 and 11.
+    const size_t blockLength = static_cast<uint8_t>(content[10]) << 8 | static_cast<uint8_t>(content[11]);
+
+    for (const size_t at : {firstFLACBlock(content) + 100, content.size() / 2}) {
+        std::string damaged = content;
+        damaged[at] ^= 0xFF;
+        const std::string damagedPath = folder.write("damaged.flac", damaged);
+        const Signal decoded = readAll(damagedPath);
+        ASSERT_EQ(decoded.size(), whole.size()) << at;
+        std::vector<size_t> differences;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (decoded[i] != whole[i]) differences.push_back(i / 2);
+        }
+        ASSERT_FALSE(differences.empty()) << at;
+        EXPECT_LT(differences.back() - differences.front(), blockLength) << at;
+        expectSeeksToMatch(damagedPath, 0);
     }
 }
 

@@ -1,6 +1,7 @@
 'use strict';
 // Test signals, WAV files, and measures of pitch and level. A signal is one channel, in a Float32Array.
 const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
 
 function sine(hertz, frames, { amplitude = 0.5, rate = 44100 } = {}) {
   return Float32Array.from(
@@ -49,6 +50,18 @@ function ffmpeg(...args) {
   return execFileSync('ffmpeg', ['-v', 'error', '-nostdin', '-y', ...args], { maxBuffer: Infinity });
 }
 
+// Encodes a WAV file as FLAC with one byte flipped at each fraction of its sound blocks: 0 damages the first.
+function damagedFlac(wav, flac, fractions) {
+  ffmpeg('-i', wav, flac);
+  const bytes = fs.readFileSync(flac);
+  let sound = 4;
+  for (let isLast = false; !isLast; sound += 4 + bytes.readUIntBE(sound + 1, 3)) isLast = bytes[sound] & 0x80;
+  for (const fraction of fractions)
+    bytes[sound + 100 + Math.round(fraction * (bytes.length - sound - 200))] ^= 0xff;
+  fs.writeFileSync(flac, bytes);
+  return flac;
+}
+
 // Any audio file as { rate, channels }, decoded without the engine.
 function decodeFile(file) {
   const wav = ffmpeg('-i', file, '-map', '0:a', '-bitexact', '-c:a', 'pcm_f32le', '-f', 'wav', '-');
@@ -69,4 +82,15 @@ function pitchOf(signal, rate = 44100) {
   return (rate * (crossings.length - 1)) / (crossings.at(-1) - crossings[0]);
 }
 
-module.exports = { sine, wavFile, splitChannels, ffmpeg, decodeFile, rms, decibels, centsBetween, pitchOf };
+module.exports = {
+  sine,
+  wavFile,
+  splitChannels,
+  ffmpeg,
+  damagedFlac,
+  decodeFile,
+  rms,
+  decibels,
+  centsBetween,
+  pitchOf,
+};
