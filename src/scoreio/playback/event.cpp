@@ -5,8 +5,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scoreio/budget.h"
+
 namespace scoreio {
 namespace {
+
+// At most what an event's text takes besides its lists: names, commas, five integers and four doubles.
+constexpr size_t MostEventText = 320;
+// Of an effect, besides its name, or of a point.
+constexpr size_t MostItemText = 64;
+// A byte of a name may be written as six.
+constexpr size_t MostEscapedByte = 6;
+
+size_t mostTextOf(const Event& event) {
+    size_t size = MostEventText + event.pitchAlt.size() * MostItemText;
+    for (const EventEffect& effect : event.effects)
+        size += MostItemText + effect.type.size() * MostEscapedByte;
+    return size;
+}
 
 template <class Item>
 nlohmann::json toArray(const std::vector<Item>& items) {
@@ -51,6 +67,24 @@ void Event::print(std::ostream& out) const {
 
 nlohmann::json EventMapTrack::toJSON() const {
     return {{"events", toArray(events)}, {"mute", mute}, {"pan", pan}, {"volume", volume}};
+}
+
+// A tree of all events would take some ten times the memory of their text.
+std::string EventMapTrack::str() const {
+    uint64_t most = MostEventText;
+    for (const Event& event : events) {
+        most += mostTextOf(event);
+        if (most > MaxAnswerText) throw ScoreIOErr::Read;
+    }
+    std::string text = R"({"events":[)";
+    for (const Event& event : events) {
+        if (&event != events.data()) text += ',';
+        text += event.toJSON().dump();
+    }
+    text += R"(],"mute":)" + nlohmann::json(mute).dump();
+    text += R"(,"pan":)" + nlohmann::json(pan).dump();
+    text += R"(,"volume":)" + nlohmann::json(volume).dump() + '}';
+    return text;
 }
 
 const EventEffect* findEffect(std::string_view type, const Event& event) {
