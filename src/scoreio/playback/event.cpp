@@ -24,6 +24,51 @@ size_t mostTextOf(const Event& event) {
     return size;
 }
 
+// Each value as the JSON library writes it, so that the text is that of toJSON.
+void append(std::string& text, std::string_view key, const auto& value) {
+    text += key;
+    text += nlohmann::json(value).dump();
+}
+
+void append(std::string& text, std::string_view key, const std::vector<EventEffect>& effects) {
+    text += key;
+    text += '[';
+    for (const EventEffect& effect : effects) {
+        if (&effect != effects.data()) text += ',';
+        append(text, R"({"type":)", effect.type);
+        text += '}';
+    }
+    text += ']';
+}
+
+void append(std::string& text, std::string_view key, const std::vector<EventPitchAlt>& points) {
+    text += key;
+    text += '[';
+    for (const EventPitchAlt& point : points) {
+        if (&point != points.data()) text += ',';
+        append(text, R"({"pos":)", point.pos);
+        append(text, R"(,"val":)", point.val);
+        text += '}';
+    }
+    text += ']';
+}
+
+// The keys in the order of toJSON's object.
+void append(std::string& text, const Event& event) {
+    append(text, R"({"barIndex":)", event.barIndex);
+    append(text, R"(,"delay":)", event.delay);
+    append(text, R"(,"durTicks":)", event.durTicks);
+    append(text, R"(,"effects":)", event.effects);
+    append(text, R"(,"key":)", event.key);
+    append(text, R"(,"letRingTicks":)", event.letRingTicks);
+    append(text, R"(,"midiBank":)", event.midiBank);
+    append(text, R"(,"midiPreset":)", event.midiPreset);
+    append(text, R"(,"pitchAlt":)", event.pitchAlt);
+    append(text, R"(,"posTicks":)", event.posTicks);
+    append(text, R"(,"velocity":)", event.velocity);
+    text += '}';
+}
+
 template <class Item>
 nlohmann::json toArray(const std::vector<Item>& items) {
     nlohmann::json::array_t array;
@@ -69,7 +114,7 @@ nlohmann::json EventMapTrack::toJSON() const {
     return {{"events", toArray(events)}, {"mute", mute}, {"pan", pan}, {"volume", volume}};
 }
 
-// A tree of all events would take some ten times the memory of their text.
+// A tree of all events would take some ten times the memory of their text, and much longer to build.
 std::string EventMapTrack::str() const {
     uint64_t most = MostEventText;
     for (const Event& event : events) {
@@ -79,11 +124,12 @@ std::string EventMapTrack::str() const {
     std::string text = R"({"events":[)";
     for (const Event& event : events) {
         if (&event != events.data()) text += ',';
-        text += event.toJSON().dump();
+        append(text, event);
     }
-    text += R"(],"mute":)" + nlohmann::json(mute).dump();
-    text += R"(,"pan":)" + nlohmann::json(pan).dump();
-    text += R"(,"volume":)" + nlohmann::json(volume).dump() + '}';
+    append(text, R"(],"mute":)", mute);
+    append(text, R"(,"pan":)", pan);
+    append(text, R"(,"volume":)", volume);
+    text += '}';
     return text;
 }
 
