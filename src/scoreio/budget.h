@@ -9,7 +9,8 @@
 
 namespace scoreio {
 
-// The most events, clicks or pulses that a score may unroll to.
+// The most events, clicks or pulses that a score may unroll to. The largest of 175 real songs that were
+// measured passes 3,400 beats and notes.
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
 // The most notes that a score may play. A session takes about half a kilobyte for each; the largest of 175
 // real songs that were measured plays 2,700, and a song of 8 tracks and 2000 bars of eighth notes 208,000.

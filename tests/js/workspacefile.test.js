@@ -119,23 +119,23 @@ const track = (ticks) =>
 test('a small file that asks for much is refused, or played, quickly and in little memory', async (t) => {
   const cases = [
     {
-      name: 'members',
+      name: '20 million members',
       parts: [scoreHead, '"tracks":[],"settings":[', ['{"a":0,"b":0,"c":0,"d":0,"e":0},', 4e6], '{}]}'],
       errors: ['ScoreIOErrRead', 'ScoreIOErrRead', null, 'ScoreIOErrRead'],
     },
     {
-      name: 'text',
+      name: 'a text of 400 MB',
       parts: [scoreHead, '"tracks":[],"settings":{"notes":"', ['x', 400e6], '"}}'],
       errors: ['ScoreIOErrRead', 'ScoreIOErrRead', null, 'ScoreIOErrRead'],
     },
     {
-      name: 'reference',
+      name: 'one beat played 4.9 million times',
       parts: [scoreHead, `"tracks":[${track(4.9e6)}],"settings":{}}`],
       errors: [null, null, 'ScoreIOErrRead', 'ScoreIOErrRead'],
     },
   ];
   for (const { name, parts, errors } of cases) {
-    const file = await workspaceFile(`${name}.vld`, parts);
+    const file = await workspaceFile('asks.vld', parts);
     assert.ok(fs.statSync(file).size < 500e3, name);
     const answers = callsOn(file);
     assert.deepEqual(
