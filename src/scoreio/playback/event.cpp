@@ -30,27 +30,29 @@ void append(std::string& text, std::string_view key, const auto& value) {
     text += nlohmann::json(value).dump();
 }
 
-void append(std::string& text, std::string_view key, const std::vector<EventEffect>& effects) {
+void appendList(std::string& text, std::string_view key, const auto& items, auto appendItem) {
     text += key;
     text += '[';
-    for (const EventEffect& effect : effects) {
-        if (&effect != effects.data()) text += ',';
-        append(text, R"({"type":)", effect.type);
-        text += '}';
+    for (const auto& item : items) {
+        if (&item != items.data()) text += ',';
+        appendItem(item);
     }
     text += ']';
 }
 
+void append(std::string& text, std::string_view key, const std::vector<EventEffect>& effects) {
+    appendList(text, key, effects, [&](const EventEffect& effect) {
+        append(text, R"({"type":)", effect.type);
+        text += '}';
+    });
+}
+
 void append(std::string& text, std::string_view key, const std::vector<EventPitchAlt>& points) {
-    text += key;
-    text += '[';
-    for (const EventPitchAlt& point : points) {
-        if (&point != points.data()) text += ',';
+    appendList(text, key, points, [&](const EventPitchAlt& point) {
         append(text, R"({"pos":)", point.pos);
         append(text, R"(,"val":)", point.val);
         text += '}';
-    }
-    text += ']';
+    });
 }
 
 // The keys in the order of toJSON's object.
@@ -121,12 +123,9 @@ std::string EventMapTrack::str() const {
         most += mostTextOf(event);
         if (most > MaxAnswerText) throw ScoreIOErr::Read;
     }
-    std::string text = R"({"events":[)";
-    for (const Event& event : events) {
-        if (&event != events.data()) text += ',';
-        append(text, event);
-    }
-    append(text, R"(],"mute":)", mute);
+    std::string text;
+    appendList(text, R"({"events":)", events, [&](const Event& event) { append(text, event); });
+    append(text, R"(,"mute":)", mute);
     append(text, R"(,"pan":)", pan);
     append(text, R"(,"volume":)", volume);
     text += '}';
