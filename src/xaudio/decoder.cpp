@@ -66,7 +66,8 @@ void Decoder::openCodec() {
     const AVStream& stream = demuxer.getStream();
     codec.reset(checkAllocation(avcodec_alloc_context3(nullptr)));
     codec->pkt_timebase = stream.time_base;
-    if (channels < 1 || sampleRate < 1 || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
+    if (channels < 1 || !isRealSampleRate(sampleRate) || !isRealSampleRate(stream.codecpar->sample_rate) ||
+        avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0 ||
         avcodec_open2(codec.get(), avcodec_find_decoder(codec->codec_id), nullptr) < 0) {
         throw std::runtime_error("Error getting file format.");
     }
@@ -75,7 +76,6 @@ void Decoder::openCodec() {
 // Not every format says how long its packets are, so the last ones are decoded.
 int64_t Decoder::countFrames() {
     int64_t end = blockEnd;
-    const int64_t longestBlock = std::max(LongestPacket, blockEnd - blockStart);
     extent = demuxer.measure();
     for (Outcome outcome = decodeFrom(toClock(extent.lastPacket)); outcome != Outcome::End;
          outcome = decodeNext()) {
@@ -83,18 +83,22 @@ int64_t Decoder::countFrames() {
     }
     if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
 
+    // Silence may fill the gaps between the times of the packets, but there is never more of it than sound:
+    // the span holds at most twice what the packets give, each as much as the most that one gave.
     const int64_t frames = std::max<int64_t>(end - origin, 0);
-    if (const int64_t room = extent.packets * longestBlock; frames > room) return countByDecoding(room);
+    if (frames > 2 * extent.packets * mostPacketSound) return countByDecoding();
 
     const int64_t tagged = demuxer.getTaggedLength().value_or(frames);
     return tagged < frames && frames - tagged <= LongestPacket ? tagged : frames;
 }
 
-// For a file whose times claim more than its packets can hold, and would have it end in days of silence.
-int64_t Decoder::countByDecoding(int64_t limit) {
+// A file whose times claim more than its packets can hold would end in hours of silence. It lasts what the
+// packets decode to, one block after the other.
+int64_t Decoder::countByDecoding() {
+    believesTimes = false;
     moveTo(0);
     int64_t frames = std::ssize(block) / channels;
-    while (frames < limit && decodeBlock()) frames += std::ssize(block) / channels;
+    while (decodeBlock()) frames += std::ssize(block) / channels;
     return frames;
 }
 
@@ -110,7 +114,7 @@ bool Decoder::decodeBlock() {
 
 void Decoder::moveTo(int64_t frame) {
     const int64_t target = origin + frame;
-    Outcome outcome = decodeFrom(target);
+    Outcome outcome = believesTimes ? decodeFrom(target) : rewind();
     while (outcome != Outcome::End && blockEnd <= target) outcome = decodeNext();
 
     const int64_t early = std::clamp<int64_t>((target - blockStart) * channels, 0, std::ssize(block));
@@ -138,6 +142,14 @@ Decoder::Outcome Decoder::decodeFrom(int64_t clock) {
     }
 }
 
+// Without times, only decoding from the start tells where a frame is.
+Decoder::Outcome Decoder::rewind() {
+    if (!demuxer.seek(extent.firstPacket)) throw std::runtime_error("Error seeking to sample.");
+    openCodec();
+    blockEnd = origin;
+    return decodeNext();
+}
+
 // A damaged packet becomes silence of its length, so that all that follows keeps its time.
 Decoder::Outcome Decoder::decodeNext() {
     block.clear();
@@ -145,20 +157,23 @@ Decoder::Outcome Decoder::decodeNext() {
     while (avcodec_receive_frame(codec.get(), decoded.get()) < 0) {
         const AVPacket* packet = demuxer.readPacket();
         packetFrames = packet ? toClock(packet->duration) : 0;
+        packetSound = 0;
         if (avcodec_send_packet(codec.get(), packet) >= 0) continue;
         if (!packet) return Outcome::End;
 
-        const int64_t frames = std::clamp<int64_t>(packetFrames, 0, LongestPacket);
+        const int64_t frames = believesTimes ? std::clamp<int64_t>(packetFrames, 0, LongestPacket) : 0;
         block.resize(static_cast<size_t>(frames * channels));
-        placeBlock(packet->pts);
+        placeBlock(believesTimes ? packet->pts : AV_NOPTS_VALUE);
         return Outcome::Damage;
     }
     convertFrame();
+    packetSound += std::ssize(block) / channels;
+    mostPacketSound = std::max(mostPacketSound, packetSound);
 
     // The time of a packet whose length the demuxer got wrong is wrong too, as at a change of Vorbis block
     // size.
     const bool isPlausible = packetFrames == decoded->nb_samples;
-    placeBlock(isPlausible || !isCounting ? decoded->pts : AV_NOPTS_VALUE);
+    placeBlock(believesTimes && (isPlausible || !isCounting) ? decoded->pts : AV_NOPTS_VALUE);
     isCounting = true;
     return Outcome::Sound;
 }

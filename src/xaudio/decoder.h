@@ -30,8 +30,9 @@ private:
 
     void openCodec();
     int64_t countFrames();
-    int64_t countByDecoding(int64_t limit);
+    int64_t countByDecoding();
     Outcome decodeFrom(int64_t clock);
+    Outcome rewind();
     Outcome decodeNext();
     bool prepareConverter(int sampleFormat, int sourceChannels, int sourceRate);
     void convertFrame();
@@ -50,6 +51,13 @@ private:
     int64_t blockStart = 0;
     int64_t blockEnd = 0;
     bool isCounting = false; // Whether blockEnd comes from a decoded block, not from a seek.
+    // Whether the times of the packets place the blocks. If not, the clock counts the frames decoded from the
+    // start, and gaps and damage take no time.
+    bool believesTimes = true;
+
+    // The frames that the packet read last has given so far, and the most that any packet gave.
+    int64_t packetSound = 0;
+    int64_t mostPacketSound = 0;
 };
 
 } // namespace xaudio

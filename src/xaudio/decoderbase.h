@@ -8,6 +8,15 @@
 
 namespace xaudio {
 
+// No recording is sampled outside these. A rate of a few hertz, as a damaged header may state, would make
+// each block of the device last seconds and a few seconds of sound last hours.
+constexpr int LowestSampleRate = 4000;
+constexpr int HighestSampleRate = 384000;
+
+constexpr bool isRealSampleRate(int64_t rate) {
+    return rate >= LowestSampleRate && rate <= HighestSampleRate;
+}
+
 class DecoderBase {
 public:
     DecoderBase() = default;

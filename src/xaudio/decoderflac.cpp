@@ -34,7 +34,8 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     const auto status =
         FLAC__stream_decoder_init_FILE(stream.get(), file.release(), onBlock, onMetadata, ignoreError, this);
     if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
-        !FLAC__stream_decoder_process_until_end_of_metadata(stream.get()) || info.sample_rate == 0) {
+        !FLAC__stream_decoder_process_until_end_of_metadata(stream.get()) ||
+        !isRealSampleRate(info.sample_rate)) {
         throw std::runtime_error("Error initializing FLAC stream decoder.");
     }
     checkSampleWidth(info.bits_per_sample);

@@ -184,7 +184,13 @@ TEST_F(AutoSync, TakesMusicUnderLoudNoiseOrOnOneNote) {
 TEST_F(AutoSync, RefusesWhatWouldNotFitInMemory) {
     Observer worker;
     worker.onProgress = [](const std::string&, double) { ADD_FAILURE() << "Five hours were read"; };
-    EXPECT_FALSE(matches(tune.score(), dir.write("long.wav", wavFile(noise(5 * 3600 * 10), 1, 10)), &worker));
+    // Five hours of silence fill a few kilobytes as FLAC.
+    const std::string path = dir.path("long.flac");
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i anullsrc=r=4000:cl=mono -t 18000 "
+                                "-c:a flac -frame_size 65535 '" +
+                                path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(matches(tune.score(), path, &worker));
 
     Tune endless = tune;
     endless.builder.bars(6000);

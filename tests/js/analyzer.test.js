@@ -120,10 +120,10 @@ test('the piano roll reaches the last frame, and an abrupt end is no onset', () 
   assert.ok(peaks.at(-1) < total - 10, `${peaks}`);
 });
 
-test('a recording shorter than the analysis windows, or at a very low rate, still gives its tiles', () => {
+test('a recording shorter than the analysis windows, or at the lowest rate, still gives its tiles', () => {
   for (const [samples, rate] of [
     [600, 22050],
-    [40000, 300],
+    [40000, 4000],
   ]) {
     const total = vld.auInitAnalyzer(tempFile('odd.wav', wavFile([signal.subarray(0, samples)], rate)));
     assert.deepEqual(drawAll().widths, [Math.floor(samples / 495)]);

@@ -164,12 +164,54 @@ TEST(Reader, PlaysEveryStreamOfAChainedOgg) {
     EXPECT_GT(rms(std::span(mixed).last(Rate)), 0.1);
 }
 
-TEST(Reader, BelievesNoLengthThatThePacketsCannotHold) {
+// The frames in each packet, as the description of a CAF file states them.
+std::string claimingFrames(std::string content, uint32_t frames) {
+    const size_t field = content.find("desc") + 32;
+    for (size_t i = 0; i < 4; ++i) content[field + i] = static_cast<char>(frames >> (24 - 8 * i));
+    return content;
+}
+
+TEST(Reader, LastsWhatItsPacketsDecodeToWhateverTheirTimesClaim) {
     const TempDir folder;
-    std::string content = readFile(encode(folder, musicWav(), "long.caf", "-c:a alac"));
-    // The highest byte of the frames in a packet.
-    content[content.find("desc") + 32] = 0x40;
-    EXPECT_EQ(Reader(folder.write("long.caf", content)).getTotalSamples(), Frames);
+    // Each packet of PCM holds one frame, so that the claim opens a gap after every frame.
+    const std::string brief = wavFile(interleave({sine(330, 20000), sine(550, 20000)}), 2, Rate);
+    const struct {
+        std::string wav;
+        const char* options;
+        uint32_t claim;
+    } cases[] = {
+        {musicWav(), "-c:a alac", 0x40001000},
+        {musicWav(), "-c:a alac", 12000},
+        {brief, "", 4097},
+        {brief, "", 32769},
+    };
+    for (const auto& [wav, options, claim] : cases) {
+        const std::string path = encode(folder, wav, "claim.caf", options);
+        const Signal honest = readAll(path);
+        folder.write("claim.caf", claimingFrames(readFile(path), claim));
+        EXPECT_EQ(2 * Reader(path).getTotalSamples(), std::ssize(honest)) << claim;
+        EXPECT_TRUE(readAll(path) == honest) << claim;
+        expectSeeksToMatch(path, 0);
+    }
+}
+
+TEST(Reader, RefusesRatesThatNoRecordingHas) {
+    const TempDir folder;
+    const Signal tone = sine(440, 5000);
+    for (const auto& [rate, failure] : {std::pair{64, "Error getting file format."},
+                                        {3999, "Error getting file format."},
+                                        {4000, "no failure"},
+                                        {384000, "no failure"},
+                                        {384001, "Error getting file format."}}) {
+        EXPECT_EQ(failureToOpen(folder.write("rate.wav", wavFile(tone, 1, rate))), failure) << rate;
+    }
+
+    // The rate is the stream info's first 20 bits after the lengths of blocks and frames.
+    std::string content = readFile(encode(folder, wavFile(tone), "rate.flac"));
+    content[18] = 0;
+    content[19] = 128 >> 4;
+    content[20] = static_cast<char>((128 & 0x0F) << 4 | (content[20] & 0x0F));
+    EXPECT_EQ(failureToOpen(folder.write("rate.flac", content)), "Error initializing FLAC stream decoder.");
 }
 
 TEST(Reader, DropsThePaddingThatAnM4ATagStates) {
