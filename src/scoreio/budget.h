@@ -9,8 +9,14 @@
 
 namespace scoreio {
 
-// The most events, clicks or pulses that a score may unroll to.
+// The most events, clicks or pulses that a score may unroll to. The largest of 175 real songs that were
+// measured passes 3,400 beats and notes.
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
+// The most notes that a score may play. A session takes about half a kilobyte for each; the largest of 175
+// real songs that were measured plays 2,700, and a song of 8 tracks and 2000 bars of eighth notes 208,000.
+constexpr uint64_t MaxEvents = 2'000'000;
+// The longest text that JavaScript can take as a string; an answer that could be longer is refused.
+constexpr uint64_t MaxAnswerText = (uint64_t{1} << 29) - 24;
 
 class Budget {
 public:

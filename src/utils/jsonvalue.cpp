@@ -61,32 +61,45 @@ void writeEscape(std::string& out, char c) {
 } // namespace
 
 JSONShape measureJSON(std::string_view text) {
-    JSONShape shape;
-    int64_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
+    JSONMeasure measure;
+    measure.add(text);
+    return measure.shape();
+}
+
+void JSONMeasure::add(std::string_view piece) {
+    for (const char c : piece) {
+        if (escaped) {
+            escaped = false;
+        } else if (c == '"') {
             inString = !inString;
         } else if (inString) {
-            if (c == '\\') ++i;
+            escaped = c == '\\';
         } else if (c == '[' || c == '{') {
-            shape.depth = std::max(shape.depth, ++depth);
-            ++shape.values;
+            measured.depth = std::max(measured.depth, ++depth);
+            ++measured.values;
         } else if (c == ']' || c == '}') {
             --depth;
         } else if (c == ',') {
-            ++shape.values;
+            ++measured.values;
         } else if (c == ':') {
-            ++shape.members;
+            ++measured.members;
         }
     }
-    return shape;
 }
 
 json parseJSON(std::string_view text, int maxDepth) {
     if (measureJSON(text).depth > maxDepth) throw std::runtime_error("JSON nests too deeply");
     return json::parse(text);
+}
+
+json parseJSONMembers(std::string_view text, std::initializer_list<std::string_view> keys, int maxDepth) {
+    if (measureJSON(text).depth > maxDepth) throw std::runtime_error("JSON nests too deeply");
+    // A member that the callback turns down is parsed but never stored.
+    const auto wanted = [&](int depth, json::parse_event_t event, const json& parsed) {
+        return depth != 1 || event != json::parse_event_t::key ||
+               std::ranges::find(keys, parsed.get_ref<const std::string&>()) != keys.end();
+    };
+    return json::parse(text, wanted);
 }
 
 bool readJSON(const json& value, bool& member) {

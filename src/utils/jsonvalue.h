@@ -3,6 +3,7 @@
 // JSON text from outside, and the plain values of records as JSON.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,24 @@ struct JSONShape {
 };
 JSONShape measureJSON(std::string_view text);
 
+// Measures a text as it arrives, piece by piece.
+class JSONMeasure {
+public:
+    void add(std::string_view piece);
+    const JSONShape& shape() const { return measured; }
+
+private:
+    JSONShape measured;
+    int64_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+};
+
 // Throws a std::exception for a text that is not JSON or that nests too deeply.
 nlohmann::json parseJSON(std::string_view text, int maxDepth = MaxJSONDepth);
+// The same, but of the outer object only the members with these keys are built; the rest is only checked.
+nlohmann::json parseJSONMembers(std::string_view text, std::initializer_list<std::string_view> keys,
+                                int maxDepth = MaxJSONDepth);
 
 // False, with the member unchanged, for a value of the wrong kind or outside the member's range.
 bool readJSON(const nlohmann::json& value, bool& member);

@@ -133,11 +133,11 @@ const scoreio::SyncData* getSyncData() {
     return syncData ? &*syncData : nullptr;
 }
 
-nlohmann::json getTrackEvents(int track) {
-    if (!score) return nlohmann::json::object();
+std::string getTrackEvents(int track) {
+    if (!score) return "{}";
     const auto map = score->getEventMap();
-    if (!hasIndex(map->tracks, track)) return {{"events", nlohmann::json::array()}};
-    return map->tracks[track].toJSON();
+    if (!hasIndex(map->tracks, track)) return R"({"events":[]})";
+    return map->tracks[track].str();
 }
 
 void setMetronomeKeys(int16_t accentKey, int16_t beatKey) {

@@ -35,7 +35,8 @@ const scoreio::Mixer* getMixer();
 const scoreio::TrackLayout* getLayoutForTrack(int track);
 const scoreio::SyncData* getSyncData();
 
-nlohmann::json getTrackEvents(int track);
+// The JSON text of a track's events.
+std::string getTrackEvents(int track);
 void setMetronomeKeys(int16_t accentKey, int16_t beatKey);
 
 // These need an open score.

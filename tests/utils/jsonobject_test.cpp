@@ -112,4 +112,25 @@ TEST(ParseJSON, RefusesDeepNesting) {
     EXPECT_NO_THROW(utils::parseJSON(R"(["\")" + std::string(600, '[') + "\"]"));
 }
 
+TEST(ParseJSON, MeasuresATextThatArrivesInPieces) {
+    const std::string text = R"({"a":[1,{"b":"x\"[,:"},[]],"\\":{"c":[2,3]}})";
+    const utils::JSONShape whole = utils::measureJSON(text);
+    EXPECT_EQ(std::tuple(whole.depth, whole.values, whole.members), std::tuple(3, 10, 4));
+    for (size_t split = 0; split <= text.size(); ++split) {
+        utils::JSONMeasure measure;
+        measure.add(std::string_view(text).substr(0, split));
+        measure.add(std::string_view(text).substr(split));
+        const utils::JSONShape shape = measure.shape();
+        EXPECT_EQ(std::tuple(shape.depth, shape.values, shape.members), std::tuple(3, 10, 4)) << split;
+    }
+}
+
+TEST(ParseJSON, BuildsOnlyTheMembersAskedFor) {
+    EXPECT_EQ(utils::parseJSONMembers(R"({"a":{"a":1,"b":2},"b":[3],"c":4})", {"a", "c"}).dump(),
+              R"({"a":{"a":1,"b":2},"c":4})");
+    EXPECT_THROW(utils::parseJSONMembers(R"({"a":1,"b":[})", {"a"}), std::exception);
+    EXPECT_THROW(utils::parseJSONMembers(std::string(513, '[') + std::string(513, ']'), {"a"}),
+                 std::exception);
+}
+
 } // namespace

@@ -57,6 +57,9 @@ struct EventMapTrack {
     std::vector<Event> events;
 
     nlohmann::json toJSON() const;
+    // The compact text of toJSON, written an event at a time. Throws ScoreIOErr::Read, before it writes,
+    // when the text could be too long for a JavaScript string.
+    std::string str() const;
 };
 
 struct EventMap {

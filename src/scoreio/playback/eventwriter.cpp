@@ -44,13 +44,14 @@ void forEachBeat(const Track& track, const PatternRef& ref, auto&& visit) {
 }
 
 // Counting first refuses an absurd score before anything is allocated for it.
-size_t countNotes(const Track& track, Budget& budget) {
+size_t countNotes(const Track& track, Budget& beats, Budget& events) {
     size_t notes = 0;
     for (const PatternRef& ref : track.patternRefs) {
         forEachBeat(track, ref, [&](const Beat& beat, int64_t) {
             notes += beat.notes.size();
+            events.spend(beat.notes.size());
             // A rest makes no event, but passing it takes time all the same.
-            budget.spend(std::max<size_t>(beat.notes.size(), 1));
+            beats.spend(std::max<size_t>(beat.notes.size(), 1));
         });
     }
     return notes;
@@ -173,10 +174,11 @@ private:
 void EventWriter::write(Score& score, EventMap& map) {
     score.expand();
 
-    Budget notes;
+    Budget beats;
+    Budget events(MaxEvents);
     std::vector<size_t> noteCounts;
     noteCounts.reserve(score.tracks.size());
-    for (const Track& track : score.tracks) noteCounts.push_back(countNotes(track, notes));
+    for (const Track& track : score.tracks) noteCounts.push_back(countNotes(track, beats, events));
 
     map.resolution = score.resolution;
     map.tracks.clear();

@@ -77,19 +77,39 @@ TEST_F(WorkspaceFile, RefusesWhatIsDamaged) {
 
 TEST_F(WorkspaceFile, NeitherReadsNorWritesListsThatWouldExhaustMemory) {
     std::string entries;
-    for (uint64_t i = 0; i < MaxUnrolledItems; ++i) entries += "0,";
+    for (uint64_t i = 0; i < MaxWorkspaceValues; ++i) entries += "0,";
     EXPECT_EQ(tryToRead(Writer::pack(R"({"version":1.1,"bars":[)" + entries + "0]}")).first,
               ScoreIOErr::Read);
 
     Score score;
     score.info.title = entries;
     writeScore(dir.path("saved"), score);
-    score.tracks.emplace_back().staves.emplace_back().tuning.resize(MaxUnrolledItems);
+    score.tracks.emplace_back().staves.emplace_back().tuning.resize(MaxWorkspaceValues);
     EXPECT_THROW(writeScore(dir.path("saved"), score), ScoreIOErr);
 
     Score saved;
     readScore(dir.path("saved"), saved);
     EXPECT_TRUE(saved.info.title == entries && saved.tracks.empty());
+}
+
+TEST_F(WorkspaceFile, PutsTheBeatsOfAPatternInOrderOfPosition) {
+    fixtures::ScoreBuilder builder;
+    builder.bars(2).track();
+    for (const int key : {60, 62, 64, 65}) builder.play({key}, 4);
+    builder.at(0, 1).play({48}, 2);
+    nlohmann::json json = builder.build().serialize();
+    // Beats at the same position keep the order of the file, where the second voice now comes first.
+    std::ranges::reverse(json["tracks"][0]["patterns"][0]["beats"]);
+    Score score;
+    readScore(dir.write("score", Writer::pack(json.dump())), score);
+
+    std::vector<std::pair<int64_t, int>> order;
+    for (const Beat& beat : score.tracks[0].patterns[0].beats)
+        order.emplace_back(beat.posTicks, beat.notes[0].key);
+    EXPECT_EQ(order, (std::vector<std::pair<int64_t, int>>{{0, 48}, {0, 60}, {12, 62}, {24, 64}, {36, 65}}));
+    std::vector<double> played;
+    for (const Event& event : score.getEventMap()->tracks[0].events) played.push_back(event.posTicks);
+    EXPECT_TRUE(std::ranges::is_sorted(played));
 }
 
 } // namespace

@@ -184,8 +184,9 @@ TEST(EventWriter, EachTrackHasItsOwnSoundLoudnessAndMixerValues) {
 
     const std::shared_ptr<const EventMap> map = score.getEventMap();
     EXPECT_EQ(map->resolution, 48);
+    EXPECT_EQ(map->tracks.at(0).str(), map->tracks.at(0).toJSON().dump());
     EXPECT_EQ(
-        map->tracks.at(1).toJSON().dump(),
+        map->tracks.at(1).str(),
         R"({"events":[{"barIndex":0,"delay":0.0,"durTicks":12.0,"effects":[{"type":"palmMute"}],"key":35,)"
         R"("letRingTicks":0.0,"midiBank":128,"midiPreset":9,"pitchAlt":[{"pos":0.10000000149011612,)"
         R"("val":1.0}],"posTicks":0.0,"velocity":79}],"mute":true,"pan":-1.0,"volume":0.5})");

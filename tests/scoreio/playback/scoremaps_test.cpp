@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "scoreio/budget.h"
 #include "scoreio/errors.h"
 #include "support/fullscore.h"
 #include "support/scorebuilder.h"
@@ -145,6 +146,7 @@ TEST(ScoreMaps, APatternWithoutLengthIsPlayedOnce) {
 TEST(ScoreMaps, RefuseAScoreThatUnrollsToAnAbsurdSize) {
     const std::pair<int64_t, std::function<void(Beat&)>> loops[] = {
         {3'000'000, [](Beat& beat) { beat.addNote({}); }},
+        {MaxEvents + 1, [](Beat&) {}},
         {1'000'000'000'000, [](Beat& beat) { beat.notes.clear(); }},
         {100'000, [](Beat& beat) { beat.addBendToNote(0, "bend", 1, std::vector<PitchAlt>(100'000)); }},
         {100'000,
