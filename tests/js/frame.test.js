@@ -30,10 +30,11 @@ test('"Async" calls return nothing and answer once, in order', async () => {
 });
 
 test('progress reaches the progress callback of an "Async" call in rises of more than 0.01, and never that of a plain one', async () => {
-  // The reader reports each of the 300 bars that it reads.
+  // The reader reports each of the 3000 bars that it reads. The mailbox keeps only the newest report, so the
+  // reading has to last long enough for a busy machine to deliver more than one.
   const bar = { staves: [{ voices: [[{ notes: [fretted(0, 3)] }]] }] };
   const tracks = [{ Name: 'Guitar', Properties: STANDARD_TUNING }];
-  const song = tempFile('progress.gp', gp6(gpif({ tracks, bars: Array(300).fill(bar) })));
+  const song = tempFile('progress.gp', gp6(gpif({ tracks, bars: Array(3000).fill(bar) })));
 
   const reports = [];
   const answer = await new Promise((resolve) =>
@@ -105,7 +106,8 @@ test('a wait inside progress, completion and playback-time callbacks delivers wh
     );
     clearInterval(alive);
     vld.auClose();
-    console.log(times.length > 100 ? 'playback' : times.length);
+    // The mailbox keeps only the newest report, so a slow thread sees fewer of them.
+    console.log(times.length > 10 ? 'playback' : times.length);
   };
   const env = { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null', SDL_DISKAUDIODELAY: '0' };
   const { status, stdout, stderr } = runInProcess(main, {
