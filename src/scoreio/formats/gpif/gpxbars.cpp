@@ -39,8 +39,6 @@ constexpr Named<const char*> Clefs[] = {{"G2", "treble"}, {"C3", "alto"}, {"C4",
 constexpr size_t MaxTimeSigLength = 32;
 constexpr size_t MaxEndings = 100;
 
-constexpr size_t MaxReservedBeats = 50'000;
-
 // The note that a tempo counts, in quarter notes: eighth, quarter, dotted quarter, half and dotted half.
 float tempoUnitLength(int unit) {
     constexpr float Lengths[] = {0.5, 1, 1.5, 2, 3};
@@ -107,10 +105,7 @@ void GPXReader::readStaffBars(const std::vector<pugi::xml_node>& masterBars, uti
     for (int track = 0; track < score->getTrackCount(); ++track)
         for (int staff = 0; staff < score->getStaveCount(track); ++staff) columns.push_back({track, staff});
     const auto rows = staffBarIds(masterBars, columns.size());
-    countBeats(rows);
-
-    // Beats are large, and most documents use each of theirs at least once.
-    beats.reserve(std::min(beatNodes.size(), MaxReservedBeats));
+    beats.reserve(countBeats(rows));
 
     const auto total = static_cast<double>(barNodes.size());
     double done = 0;
@@ -144,7 +139,7 @@ std::vector<std::vector<int>> GPXReader::staffBarIds(const std::vector<pugi::xml
     return rows;
 }
 
-void GPXReader::countBeats(const std::vector<std::vector<int>>& rows) {
+size_t GPXReader::countBeats(const std::vector<std::vector<int>>& rows) {
     // Every id in a voice becomes a beat, so a document that would pass the ceiling is refused before one is
     // built.
     size_t count = 0;
@@ -157,6 +152,7 @@ void GPXReader::countBeats(const std::vector<std::vector<int>>& rows) {
             }
         }
     }
+    return count;
 }
 
 void GPXReader::readBar(const pugi::xml_node& bar, const StaffBar& place) {

@@ -78,7 +78,8 @@ private:
     void readStaffBars(const std::vector<pugi::xml_node>& masterBars, utils::Worker* worker);
     // The Bar of each column of each master bar, simile marks resolved.
     std::vector<std::vector<int>> staffBarIds(const std::vector<pugi::xml_node>& masterBars, size_t columns);
-    void countBeats(const std::vector<std::vector<int>>& rows);
+    // The beats that the staff bars will make, grace notes aside.
+    size_t countBeats(const std::vector<std::vector<int>>& rows);
     void readBar(const pugi::xml_node& bar, const StaffBar& place);
     void readClef(const pugi::xml_node& bar, const StaffBar& place);
 
