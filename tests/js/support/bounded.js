@@ -4,8 +4,9 @@
 const assert = require('node:assert/strict');
 const { nodeEnvironment, runInProcess } = require('./engine');
 
-// A sanitizer's runtime makes every call slower and every allocation larger.
-const slowdown = nodeEnvironment.LD_PRELOAD ? 4 : 1;
+// A sanitizer's runtime makes every call slower and every allocation larger, each by a factor of its own: under
+// one, only the answers are checked.
+const measures = !nodeEnvironment.LD_PRELOAD;
 
 // Gives { answers: [{ name, error, seconds }], tracks, megabytes }; tracks are the names of the opened score's.
 function openInProcess(file) {
@@ -43,10 +44,11 @@ function assertOpensWithin(file, { seconds = 2, megabytes = 512 } = {}) {
   const report = openInProcess(file);
   for (const { name, error, seconds: taken } of report.answers) {
     assert.ok(error === null || /^ScoreIOErr/.test(error), `${name} failed with ${error}`);
-    assert.ok(taken < seconds * slowdown, `${name} took ${taken.toFixed(2)} s`);
+    if (measures) assert.ok(taken < seconds, `${name} took ${taken.toFixed(2)} s`);
   }
-  assert.ok(report.megabytes < megabytes * slowdown, `the process took ${Math.round(report.megabytes)} MB`);
+  if (measures)
+    assert.ok(report.megabytes < megabytes, `the process took ${Math.round(report.megabytes)} MB`);
   return report;
 }
 
-module.exports = { openInProcess, assertOpensWithin };
+module.exports = { assertOpensWithin };
