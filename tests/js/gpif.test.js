@@ -85,7 +85,7 @@ test('damaged files and files that ask for too much fail by name', async () => {
       'wrong checksum': wrongChecksum,
       'huge entry': gp7(titled('x'), { size: 2e9 }),
       'huge wide entry': gp7(titled('x'), { size: 2e9, wide: ['size'] }),
-      'nothing but tags': gp7(`<GPIF>${'<a/>'.repeat(5e6)}</GPIF>`),
+      'more elements than any song has': gp7(`<GPIF>${'<a/>'.repeat(26e6)}</GPIF>`),
       'huge id': gp7(xml({ GPIF: { Notes: { Note: { $id: 2e9 } } } })),
       'ids that multiply': gp7(endless),
       'countless endings': gp7(gpif({ tracks: [guitar], bars: [{ AlternateEndings: many(1000) }] })),

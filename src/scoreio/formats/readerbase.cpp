@@ -47,6 +47,7 @@ void ReaderBase::reset() {
     tripletFeel = 0;
     bars.clear();
     beats.clear();
+    noteCount = 0;
     hasRepeatStart = false;
     repeats.clear();
     directions.clear();
@@ -109,6 +110,8 @@ Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceI
         addBeat(makeGraceBeat(std::move(beat.graceNotes)), track, bar, staveId, voiceId);
 
     requireReadable(beats.size() < MaxBeats && beat.notes.size() <= MaxNotesOfBeat);
+    noteCount += beat.notes.size();
+    requireReadable(noteCount <= MaxNotes);
     requireReadable(beat.noteValue <= std::numeric_limits<int>::max());
     if (beat.noteValue >= 1) updateResolution(static_cast<int>(beat.noteValue), beat.dots, beat.tuplet.total);
     beat.trackIndex = track;

@@ -90,6 +90,8 @@ protected:
 
     std::vector<Bar> bars;
     std::vector<Beat> beats;
+    // The notes of all beats, grace notes included.
+    size_t noteCount = 0;
 
 private:
     // Answers of getTargetBarIndexOfDirectionsAt that are not bars.

@@ -9,13 +9,12 @@
 namespace scoreio {
 namespace {
 
-// The tree costs some 64 bytes for each tag or attribute, however few bytes they take in the text.
-constexpr size_t MaxMarkupCount = size_t{4} << 20;
-
-bool hasTooMuchMarkup(std::string_view text) {
-    const auto isMarkup = [](char c) { return c == '<' || c == '='; };
-    return text.size() > MaxMarkupCount &&
-           static_cast<size_t>(std::ranges::count_if(text, isMarkup)) > MaxMarkupCount;
+// An element or a text comes with each '<', at most two of them, and an attribute with each '='; counting
+// these tells how large the tree would be before it is built.
+bool hasTooManyNodes(std::string_view text) {
+    const auto opensNode = [](char c) { return c == '<' || c == '='; };
+    return text.size() > MaxDocumentNodes &&
+           static_cast<size_t>(std::ranges::count_if(text, opensNode)) > MaxDocumentNodes;
 }
 
 // Some writers put an empty CDATA section before the text, so the first piece alone is not enough.
@@ -35,7 +34,7 @@ std::string toUTF8(std::string_view text) {
 
 void parseXML(pugi::xml_document& document, std::string& text) {
     const auto content = std::string_view(text).substr(0, text.find('\0'));
-    requireReadable(content.size() <= MaxDocumentSize && !hasTooMuchMarkup(content));
+    requireReadable(content.size() <= MaxDocumentSize && !hasTooManyNodes(content));
     requireReadable(
         document.load_buffer_inplace(text.data(), content.size(), pugi::parse_default, pugi::encoding_utf8));
 }

@@ -39,8 +39,6 @@ constexpr Named<const char*> Clefs[] = {{"G2", "treble"}, {"C3", "alto"}, {"C4",
 constexpr size_t MaxTimeSigLength = 32;
 constexpr size_t MaxEndings = 100;
 
-constexpr size_t MaxReservedBeats = 50'000;
-
 // The note that a tempo counts, in quarter notes: eighth, quarter, dotted quarter, half and dotted half.
 float tempoUnitLength(int unit) {
     constexpr float Lengths[] = {0.5, 1, 1.5, 2, 3};
@@ -106,20 +104,13 @@ void GPXReader::readStaffBars(const std::vector<pugi::xml_node>& masterBars, uti
     std::vector<StaffBar> columns;
     for (int track = 0; track < score->getTrackCount(); ++track)
         for (int staff = 0; staff < score->getStaveCount(track); ++staff) columns.push_back({track, staff});
-
-    // Beats are large, and most documents use each of theirs at least once.
-    beats.reserve(std::min(beatNodes.size(), MaxReservedBeats));
+    const auto rows = staffBarIds(masterBars, columns.size());
+    beats.reserve(countBeats(rows));
 
     const auto total = static_cast<double>(barNodes.size());
     double done = 0;
-    // The Bar that was read in each column of each master bar.
-    std::vector<std::vector<int>> barsRead;
-    for (int index = 0; const auto& masterBar : masterBars) {
-        auto ids = intsOf(masterBar.child("Bars"));
-        ids.resize(std::min(ids.size(), columns.size()));
+    for (int index = 0; const auto& ids : rows) {
         for (size_t column = 0; column < ids.size(); ++column) {
-            const auto mark = barNodes.visit(ids[column], visited).child("SimileMark");
-            if (mark && index > 0) ids[column] = repeatedBar(barsRead, column, mark);
             columns[column].masterBar = index;
             readBar(barNodes.visit(ids[column], visited), columns[column]);
 
@@ -128,9 +119,40 @@ void GPXReader::readStaffBars(const std::vector<pugi::xml_node>& masterBars, uti
             // Several master bars may name the same Bar.
             worker->setProgress(++done < total ? done / total : 1);
         }
-        barsRead.push_back(std::move(ids));
         ++index;
     }
+}
+
+std::vector<std::vector<int>> GPXReader::staffBarIds(const std::vector<pugi::xml_node>& masterBars,
+                                                     size_t columns) {
+    std::vector<std::vector<int>> rows;
+    for (int index = 0; const auto& masterBar : masterBars) {
+        auto ids = intsOf(masterBar.child("Bars"));
+        ids.resize(std::min(ids.size(), columns));
+        for (size_t column = 0; column < ids.size(); ++column) {
+            const auto mark = barNodes.visit(ids[column], visited).child("SimileMark");
+            if (mark && index > 0) ids[column] = repeatedBar(rows, column, mark);
+        }
+        rows.push_back(std::move(ids));
+        ++index;
+    }
+    return rows;
+}
+
+size_t GPXReader::countBeats(const std::vector<std::vector<int>>& rows) {
+    // Every id in a voice becomes a beat, so a document that would pass the ceiling is refused before one is
+    // built.
+    size_t count = 0;
+    for (const auto& ids : rows) {
+        for (const int id : ids) {
+            for (const int voiceId : intsOf(barNodes.visit(id, visited).child("Voices"))) {
+                if (voiceId < 0) continue;
+                count += intsOf(voiceNodes.visit(voiceId, visited).child("Beats")).size();
+                requireReadable(count <= MaxBeats);
+            }
+        }
+    }
+    return count;
 }
 
 void GPXReader::readBar(const pugi::xml_node& bar, const StaffBar& place) {

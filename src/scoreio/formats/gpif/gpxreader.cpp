@@ -11,6 +11,9 @@ void GPXReader::read(const std::string& path, Score& target, ScoreReadMode readM
     auto content = GPXDecoder::decode(*data);
     if (!content) throw ScoreIOErr::Decode;
     auto text = content->readUTFBytes(content->getLength());
+    // A large document need not be held three times while its tree is built.
+    content.reset();
+    data.reset();
     readDocument(text, worker);
 }
 

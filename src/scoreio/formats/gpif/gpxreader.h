@@ -76,6 +76,10 @@ private:
     void readAutomation(const pugi::xml_node& automation);
 
     void readStaffBars(const std::vector<pugi::xml_node>& masterBars, utils::Worker* worker);
+    // The Bar of each column of each master bar, simile marks resolved.
+    std::vector<std::vector<int>> staffBarIds(const std::vector<pugi::xml_node>& masterBars, size_t columns);
+    // The beats that the staff bars will make, grace notes aside.
+    size_t countBeats(const std::vector<std::vector<int>>& rows);
     void readBar(const pugi::xml_node& bar, const StaffBar& place);
     void readClef(const pugi::xml_node& bar, const StaffBar& place);
 

@@ -14,8 +14,6 @@ constexpr int DrumChannel = 10;
 constexpr int MaxStrings = 64;
 constexpr float FullVolume = 16;
 constexpr float CentreBalance = 8;
-// About the least that a beat with a note takes up in the file.
-constexpr int64_t BytesPerBeat = 6;
 
 } // namespace
 
@@ -138,7 +136,6 @@ std::vector<int> GP3Reader::readTuning() {
 }
 
 void GP3Reader::readBeats(int barCount, int trackCount) {
-    beats.reserve(std::min<size_t>(data->bytesAvailable() / BytesPerBeat, MaxBeats));
     try {
         for (int bar = 0; bar < barCount; ++bar) {
             for (int track = 0; track < trackCount; ++track) readBarBeats(bar, track);

@@ -9,6 +9,8 @@ namespace scoreio {
 void MXMLReader::read(const std::string& path, Score& target, ScoreReadMode readMode, utils::Worker* worker) {
     ReaderBase::read(path, target, readMode, worker);
     auto text = data->readUTFBytes(data->getLength());
+    // A large document need not be held twice while its tree is built.
+    data.reset();
     pugi::xml_document document;
     parseXML(document, text);
     readXML(document);

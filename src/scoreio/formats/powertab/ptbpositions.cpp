@@ -112,6 +112,8 @@ void PTBReader::readBeat(int staff, int voice, int section) {
         int& longest = multiBarRests[beat.sectionPos];
         longest = std::max(longest, beat.multiBarRest);
     }
+    // The beats of a section are placed in bars once all its bar lines are read, so they count from here.
+    requireReadable(beats.size() + sectionBeats.size() < MaxBeats);
     sectionBeats.push_back(std::move(beat));
 }
 

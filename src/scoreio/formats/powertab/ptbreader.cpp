@@ -23,12 +23,6 @@ int highestBit(int mask) {
     return mask > 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(mask))) : 0;
 }
 
-template <class Record>
-const Record* findLast(const std::vector<Record>& records, auto matches) {
-    const auto found = std::find_if(records.rbegin(), records.rend(), matches);
-    return found == records.rend() ? nullptr : &*found;
-}
-
 void unifyResolutions(Score& first, Score& second) {
     const auto resolution = raiseToMultiple(first.resolution, second.resolution);
     first.setResolution(resolution);
@@ -128,6 +122,7 @@ void PTBReader::readInstruments() {
     readArray([&] { readTempoMarker(); });
     readArray([&] { readDynamic(); });
     readArray([&] { readSectionSymbol(); });
+    indexPlacements();
     int section = 0;
     readArray([&] { readSection(section++); });
     addPlayingGuitars();
@@ -142,6 +137,21 @@ void PTBReader::clearVectors() {
     sectionSymbols.clear();
     bendValues.clear();
     staffGuitars.clear();
+}
+
+void PTBReader::indexPlacements() {
+    guitarInIndex.clear();
+    tempoIndex.clear();
+    endingIndex.clear();
+    for (int record = 0; const auto& in : guitarIns)
+        guitarInIndex.add({in.section, in.staff}, in.position, record++);
+    for (int record = 0; const auto& marker : tempoMarkers)
+        tempoIndex.add({marker.section, 0}, marker.position, record++);
+    for (int record = 0; const auto& ending : sectionSymbols)
+        endingIndex.add({ending.section, 0}, ending.position, record++);
+    guitarInIndex.sort();
+    tempoIndex.sort();
+    endingIndex.sort();
 }
 
 void PTBReader::readTrack() {
@@ -209,25 +219,20 @@ int PTBReader::readPosition() {
 }
 
 int PTBReader::trackIndexAt(int staff, int section, int position) {
-    const auto* entry = findLast(guitarIns, [&](const GuitarIn& in) {
-        return in.section == section && in.staff == staff && in.position <= position;
-    });
+    const int entry = guitarInIndex.lastAtOrBefore({section, staff}, position);
     int& mask = staffGuitars[staff];
-    if (entry) mask = entry->guitarMask;
+    if (entry != PositionIndex::None) mask = guitarIns[entry].guitarMask;
     return highestBit(mask) - 1;
 }
 
 const PTBReader::TempoMarker* PTBReader::ptbTempoAt(int section, int position) const {
-    return findLast(tempoMarkers, [&](const TempoMarker& marker) {
-        return marker.section == section && marker.position <= position;
-    });
+    const int marker = tempoIndex.lastAtOrBefore({section, 0}, position);
+    return marker == PositionIndex::None ? nullptr : &tempoMarkers[marker];
 }
 
 int PTBReader::repeatAltAt(int section, int position) const {
-    const auto* found = findLast(sectionSymbols, [&](const AlternateEnding& ending) {
-        return ending.section == section && ending.position == position;
-    });
-    return found ? highestBit(found->endingMask) : 0;
+    const int ending = endingIndex.lastAt({section, 0}, position);
+    return ending == PositionIndex::None ? 0 : highestBit(sectionSymbols[ending].endingMask);
 }
 
 void PTBReader::addPlayingGuitars() {

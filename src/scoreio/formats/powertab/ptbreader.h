@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scoreio/formats/powertab/positionindex.h"
 #include "scoreio/formats/powertab/ptbreaderbase.h"
 
 namespace scoreio {
@@ -57,6 +58,8 @@ private:
     void readLessonInfo();
     void readInstruments();
     void clearVectors();
+    // Once the guitar changes, tempo markers and endings are read, before the sections that look them up.
+    void indexPlacements();
 
     void readTrack();
     void readChordDiagram();
@@ -102,6 +105,11 @@ private:
     std::vector<GuitarIn> guitarIns;
     std::vector<TempoMarker> tempoMarkers;
     std::vector<AlternateEnding> sectionSymbols;
+    PositionIndex guitarInIndex;
+    PositionIndex tempoIndex;
+    PositionIndex endingIndex;
+    // The bars of the section that is being read.
+    PositionIndex barIndex;
     std::vector<Beat> sectionBeats;
     std::map<int, int> multiBarRests; // The longest at each position of the section.
     std::map<int, int> bendValues;    // The last amount bent on each string.

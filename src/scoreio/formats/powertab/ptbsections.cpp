@@ -33,6 +33,7 @@ void PTBReader::readSection(int section) {
     const uint8_t endLine = data->readUByte();
     data->skip(4); // Spacings.
 
+    const size_t firstBar = bars.size();
     readBarLine(section, readPosition());
     readArray([&] { readDirection(); });
     readArray([&] { readChordText(); });
@@ -51,6 +52,10 @@ void PTBReader::readSection(int section) {
     processMultiBarRests(SectionEnd);
     closeBar(bars.back(), endLine);
 
+    barIndex.clear();
+    for (size_t index = firstBar; index < bars.size(); ++index)
+        barIndex.add({section, 0}, bars[index].sectionPos, static_cast<int>(index));
+    barIndex.sort();
     for (auto& beat : sectionBeats) {
         const int bar = barIndexAt(section, beat.sectionPos);
         const int guitar = beat.trackIndex;
@@ -125,10 +130,7 @@ void PTBReader::processMultiBarRests(int end) {
 }
 
 int PTBReader::barIndexAt(int section, int position) const {
-    for (int index = static_cast<int>(bars.size()) - 1; index >= 0 && bars[index].sectionIndex == section;
-         --index)
-        if (bars[index].sectionPos <= position) return index;
-    return -1;
+    return barIndex.lastAtOrBefore({section, 0}, position);
 }
 
 } // namespace scoreio

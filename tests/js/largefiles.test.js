@@ -1,0 +1,73 @@
+'use strict';
+// Files that ask for much with few bytes, and large files that are valid: memory and time follow what a file
+// holds, within the ceilings that the readers set.
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { tempFile } = require('./support/engine');
+const { assertOpensWithin } = require('./support/bounded');
+const { songBytes } = require('./support/gpsong');
+const { gpif, gp7, STANDARD_TUNING, fretted } = require('./support/gpif');
+const { powerTab } = require('./support/powertab');
+
+const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
+const errorsOf = (report) => report.answers.map(({ error }) => error);
+
+test('a Guitar Pro file of countless rests holds only the beats it has, and fails beyond the ceiling', () => {
+  const rest = Buffer.of(0x40, 0x02, 0x00, 0x00, 0x00, 0x00);
+  const cases = [
+    [150_000, [null, null, null, null]],
+    [1_900_000, [null, 'ScoreIOErrRead', 'ScoreIOErrRead']],
+  ];
+  for (const [count, errors] of cases) {
+    const song = { version: '5.00', tracks: [{ bars: [times(count, () => rest)] }] };
+    const report = assertOpensWithin(tempFile('rests.gp5', songBytes(song)));
+    assert.deepEqual(errorsOf(report), errors, `${count} rests`);
+  }
+});
+
+test('a Guitar Pro 7 document that names one beat two million times fails before it has built them', () => {
+  const guitar = { Name: 'Guitar', Properties: STANDARD_TUNING };
+  const once = gpif({ tracks: [guitar], bars: [{ staves: [{ voices: [[{ notes: [fretted(0, 3)] }]] }] }] });
+  const document = once
+    .replace(/<MasterBar>.*<\/MasterBar>/, (masterBar) => masterBar.repeat(1000))
+    .replace('<Beats>0</Beats>', `<Beats>${'0 '.repeat(2000)}</Beats>`);
+  const report = assertOpensWithin(tempFile('reused.gp', gp7(document)), { megabytes: 256 });
+  assert.deepEqual(errorsOf(report), [null, 'ScoreIOErrRead', 'ScoreIOErrRead']);
+});
+
+test('a Power Tab file of many positions and bar lines opens in time linear in its size', () => {
+  // Every bar line after the first lies behind every beat, and the guitar changes, tempo markers and endings
+  // are all in a section of their own: scans of those lists would find nothing for a long time.
+  const [staves, positions, lines] = [12, 10_000, 30_000];
+  const voice = times(positions, (index) => ({ at: 0, value: 8, notes: [{ string: 1, fret: index % 12 }] }));
+  const file = powerTab({
+    ins: [
+      ...times(staves, (staff) => ({ staff, mask: 1 })),
+      ...times(lines, () => ({ section: 1, mask: 1 })),
+    ],
+    tempos: times(lines, () => ({ section: 1, bpm: 90 })),
+    endings: times(lines, () => ({ section: 1, at: 1, mask: 1 })),
+    sections: [{ staves: times(staves, () => [voice]), lines: times(lines, () => ({ at: 255 })) }],
+  });
+  const report = assertOpensWithin(tempFile('wide.ptb', file));
+  assert.deepEqual(errorsOf(report), [null, null, null, null]);
+});
+
+test('a MusicXML file of 40 MB opens with its part names', () => {
+  const note = (index) =>
+    `<note><pitch><step>${'CDEFGAB'[index % 7]}</step><octave>${3 + (index % 3)}</octave></pitch>` +
+    '<duration>1</duration><voice>1</voice><type>32nd</type><stem>up</stem><beam number="1">continue</beam>' +
+    `<notations><technical><string>${1 + (index % 6)}</string><fret>${index % 12}</fret></technical></notations></note>`;
+  const measure = times(38, note).join('');
+  const parts = ['Lead Guitar', 'Bass'];
+  const text = [
+    '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>',
+    ...parts.map((name, index) => `<score-part id="P${index}"><part-name>${name}</part-name></score-part>`),
+    '</part-list><part id="P0"><measure number="1"><attributes><divisions>8</divisions></attributes></measure>',
+    ...times(4443, (index) => `<measure number="${index + 2}">${measure}</measure>`),
+    '</part><part id="P1"><measure number="1"/></part></score-partwise>',
+  ].join('');
+  assert.ok(text.length > 40e6);
+  const report = assertOpensWithin(tempFile('long.musicxml', text));
+  assert.deepEqual(report.tracks, parts);
+});
