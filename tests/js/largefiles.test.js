@@ -53,21 +53,26 @@ test('a Power Tab file of many positions and bar lines opens in time linear in i
   assert.deepEqual(errorsOf(report), [null, null, null, null]);
 });
 
-test('a MusicXML file of 40 MB opens with its part names', () => {
+test('MusicXML files of 40 and 70 MB open with their part names', () => {
   const note = (index) =>
     `<note><pitch><step>${'CDEFGAB'[index % 7]}</step><octave>${3 + (index % 3)}</octave></pitch>` +
     '<duration>1</duration><voice>1</voice><type>32nd</type><stem>up</stem><beam number="1">continue</beam>' +
     `<notations><technical><string>${1 + (index % 6)}</string><fret>${index % 12}</fret></technical></notations></note>`;
   const measure = times(38, note).join('');
   const parts = ['Lead Guitar', 'Bass'];
-  const text = [
-    '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>',
-    ...parts.map((name, index) => `<score-part id="P${index}"><part-name>${name}</part-name></score-part>`),
-    '</part-list><part id="P0"><measure number="1"><attributes><divisions>8</divisions></attributes></measure>',
-    ...times(4443, (index) => `<measure number="${index + 2}">${measure}</measure>`),
-    '</part><part id="P1"><measure number="1"/></part></score-partwise>',
-  ].join('');
-  assert.ok(text.length > 40e6);
-  const report = assertOpensWithin(tempFile('long.musicxml', text));
-  assert.deepEqual(report.tracks, parts);
+  for (const [measures, megabytes] of [
+    [4443, 40],
+    [7800, 70],
+  ]) {
+    const text = [
+      '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>',
+      ...parts.map((name, index) => `<score-part id="P${index}"><part-name>${name}</part-name></score-part>`),
+      '</part-list><part id="P0"><measure number="1"><attributes><divisions>8</divisions></attributes></measure>',
+      ...times(measures, (index) => `<measure number="${index + 2}">${measure}</measure>`),
+      '</part><part id="P1"><measure number="1"/></part></score-partwise>',
+    ].join('');
+    assert.ok(text.length > megabytes * 1e6);
+    const report = assertOpensWithin(tempFile('long.musicxml', text));
+    assert.deepEqual(report.tracks, parts, `${megabytes} MB`);
+  }
 });

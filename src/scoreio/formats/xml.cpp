@@ -17,12 +17,20 @@ bool hasTooManyNodes(std::string_view text) {
            static_cast<size_t>(std::ranges::count_if(text, opensNode)) > MaxDocumentNodes;
 }
 
-// Some writers put an empty CDATA section before the text, so the first piece alone is not enough.
+bool isText(const pugi::xml_node& node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// The parser keeps an element's first text in the element itself. Some writers put an empty CDATA section
+// before the text, so that piece alone is not enough.
 auto convertText(const pugi::xml_node& element, auto convert) {
     const auto first = element.first_child();
-    if (!first.next_sibling()) return convert(first.value());
-    std::string text;
-    for (const auto& piece : element) text += piece.value();
+    if (!first) return convert(element.value());
+    if (!*element.value() && !first.next_sibling() && isText(first)) return convert(first.value());
+    std::string text = element.value();
+    for (const auto& piece : element) {
+        if (isText(piece)) text += piece.value();
+    }
     return convert(text);
 }
 
@@ -35,8 +43,9 @@ std::string toUTF8(std::string_view text) {
 void parseXML(pugi::xml_document& document, std::string& text) {
     const auto content = std::string_view(text).substr(0, text.find('\0'));
     requireReadable(content.size() <= MaxDocumentSize && !hasTooManyNodes(content));
-    requireReadable(
-        document.load_buffer_inplace(text.data(), content.size(), pugi::parse_default, pugi::encoding_utf8));
+    // A text kept in its element saves a node for each, which is most of the nodes of a score.
+    constexpr unsigned Options = pugi::parse_default | pugi::parse_embed_pcdata;
+    requireReadable(document.load_buffer_inplace(text.data(), content.size(), Options, pugi::encoding_utf8));
 }
 
 std::string textOf(const pugi::xml_node& element) {
