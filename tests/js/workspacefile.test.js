@@ -4,8 +4,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test } = require('node:test');
 const zlib = require('node:zlib');
-const { tempFile, resultOf, nodeEnvironment, runInProcess } = require('./support/engine');
-const { bankBytes } = require('./support/bank');
+const { tempFile, resultOf } = require('./support/engine');
+const { assertOpensWithin } = require('./support/bounded');
 
 function headerOf(length) {
   const header = Buffer.from('VLD'.padEnd(16));
@@ -69,43 +69,6 @@ async function workspaceFile(name, parts) {
   return tempFile(name, Buffer.concat([headerOf(length), compressed]));
 }
 
-// Each call on the file, in a process of its own: its error, its seconds and the peak memory of the process.
-function callsOn(file) {
-  const main = async (vld, file, bank) => {
-    const peak = () =>
-      1024 * /VmHWM:\s+(\d+)/.exec(require('node:fs').readFileSync('/proc/self/status', 'utf8'))[1];
-    const answers = [];
-    const call = (name, ...args) =>
-      new Promise((resolve) => {
-        const start = performance.now();
-        vld[`${name}Async`](...args, (error, result) => {
-          answers.push({ name, error, seconds: (performance.now() - start) / 1000, peak: peak() });
-          resolve(result);
-        });
-      });
-    vld.auInit(bank, '');
-    await call('wsReadInfo', file);
-    const score = await call('wsOpenScore', file, file);
-    const tracks = score === null ? 1 : JSON.parse(score).tracks.length;
-    for (let track = 0; track < tracks; track++) await call('wsGetTrackEvents', track);
-    await call('wsOpenSession', file, file, '', true);
-    vld.auClose();
-    console.log(JSON.stringify(answers));
-  };
-  const env = { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null', SDL_DISKAUDIODELAY: '1' };
-  const { status, stdout, stderr } = runInProcess(main, {
-    args: [file, tempFile('tiny.sf2', bankBytes())],
-    env,
-  });
-  assert.equal(status, 0, stderr);
-  return JSON.parse(stdout.trim().split('\n').at(-1));
-}
-
-// A sanitizer's shadow memory and slower code would be measured too.
-const underSanitizer = Boolean(nodeEnvironment.LD_PRELOAD);
-const MostSeconds = underSanitizer ? 10 : 2;
-const MostBytes = 512 * 2 ** 20;
-
 const scoreHead =
   '{"version":1.1,"resolution":48,"totalTicks":0,"info":{"title":"Small"},"bars":[{"timeSig":"4/4"}],' +
   '"mixer":{},"lyrics":[],"chords":[],"sync":[],';
@@ -116,17 +79,17 @@ const track = (ticks) =>
   `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":1,"beats":[${oneNote}]}],` +
   `"patternRefs":[{"ref":0,"posTicks":0,"durTicks":${ticks},"startTicks":0}]}`;
 
-test('a small file that asks for much is refused, or played, quickly and in little memory', async (t) => {
+test('a small file that asks for much is refused, or played, quickly and in little memory', async () => {
   const cases = [
     {
       name: '20 million members',
       parts: [scoreHead, '"tracks":[],"settings":[', ['{"a":0,"b":0,"c":0,"d":0,"e":0},', 4e6], '{}]}'],
-      errors: ['ScoreIOErrRead', 'ScoreIOErrRead', null, 'ScoreIOErrRead'],
+      errors: ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead'],
     },
     {
       name: 'a text of 400 MB',
       parts: [scoreHead, '"tracks":[],"settings":{"notes":"', ['x', 400e6], '"}}'],
-      errors: ['ScoreIOErrRead', 'ScoreIOErrRead', null, 'ScoreIOErrRead'],
+      errors: ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead'],
     },
     {
       name: 'one beat played 4.9 million times',
@@ -137,19 +100,11 @@ test('a small file that asks for much is refused, or played, quickly and in litt
   for (const { name, parts, errors } of cases) {
     const file = await workspaceFile('asks.vld', parts);
     assert.ok(fs.statSync(file).size < 500e3, name);
-    const answers = callsOn(file);
+    const report = assertOpensWithin(file, { workspace: file });
     assert.deepEqual(
-      answers.map(({ error }) => error),
+      report.answers.map(({ error }) => error),
       errors,
       name,
-    );
-    for (const { name: call, seconds, peak } of answers) {
-      assert.ok(seconds < MostSeconds, `${name} ${call} took ${seconds} s`);
-      if (!underSanitizer) assert.ok(peak < MostBytes, `${name} ${call} took ${peak} bytes`);
-    }
-    const slowest = Math.max(...answers.map(({ seconds }) => seconds));
-    t.diagnostic(
-      `${name}: at most ${slowest.toFixed(2)} s, ${(answers.at(-1).peak / 2 ** 20).toFixed(0)} MB`,
     );
   }
 });
