@@ -44,7 +44,10 @@ export type ErrorName =
   | 'UnknownError';
 
 /** Given to the completion callback only. */
-export type ErrorText = 'Too few parameters' | 'Workspace is empty' | 'Failed to retrieve sync data';
+export type ErrorText =
+  | 'Too few parameters' // `initLog` without arguments.
+  | 'Workspace is empty' // A workspace call without an open score; `wsGetLayoutForTrack` for a track it lacks.
+  | 'Failed to retrieve sync data'; // `wsGetSync` with no sync data in use.
 
 /** Called exactly once. After a failure the result is null. */
 export type Completion<Result> = (error: ErrorName | ErrorText | null, result: Result | null) => void;

@@ -31,8 +31,8 @@ function build(flavour, targets, packages = []) {
   run('cmake', [...configure, ...flavour.settings], { stdio: ['ignore', 'ignore', 'inherit'] });
   const building = ['--build', flavour.folder, '--target', ...targets];
   // A dry run first, so that a build with nothing to do prints nothing.
-  const upToDate = () => outputOf('cmake', [...building, '--', '-n']).endsWith('ninja: no work to do.');
-  if (targets.length > 0 && !upToDate()) run('cmake', building);
+  const dryRun = targets.length > 0 ? outputOf('cmake', [...building, '--', '-n']) : '';
+  if (targets.length > 0 && !dryRun.endsWith('ninja: no work to do.')) run('cmake', building);
   return path.join(root, flavour.folder);
 }
 
