@@ -3,25 +3,51 @@
 /** JSON text that holds a `T`: what `JSON.stringify` makes of one and `JSON.parse` turns into one. */
 export type Json<T> = string & { readonly holds?: T };
 
-/** Thrown inside the engine: logged, given to the completion callback and sent to the error callback. */
+/**
+ * Thrown inside the engine: logged, given to the completion callback and sent to the error callback. The calls that
+ * read a score file are `wsReadInfo`, `wsOpen`, `wsOpenScore`, `wsOpenSession`, `auInit` (its count-in score) and
+ * `auInitSynthEncoder`.
+ */
 export type ErrorName =
-  | 'ScoreIOErrRead' // The file is damaged, or would be absurdly large.
-  | 'ScoreIOErrDecode' // A Guitar Pro 6 container cannot be unpacked.
-  | 'ScoreIOErrVersion' // The file is missing, or of no known format or version.
-  | 'ScoreIOErrWrite' // The workspace file could not be written; the old one is as it was.
-  | 'AudioErrOutputInit' // The system's sound could not be started.
-  | 'AudioErrOutputDevice' // The sound device could not be opened.
-  | 'AudioErrSoundBank' // The SoundFont is missing or damaged.
-  | 'AudioErrRead' // The recording does not exist.
-  | 'AudioErrAnalyze' // There is nothing to draw, or a tile could not be written.
-  | 'AudioErrSetSyncPoints' // The sync data or points are not usable.
-  | 'AudioErrSyncFailed' // There is no score or no recording to align.
-  | 'AudioErrNoOutput' // No audio session is open.
-  | 'AudioErrNoCountIn' // A count-in was asked for and none is loaded.
-  | 'UnknownError'; // Anything else: a wrong argument, a recording that cannot be decoded, ...
+  // A call that reads a score file: the file is damaged, or would unroll to an absurd size.
+  | 'ScoreIOErrRead'
+  // A call that reads a score file: a Guitar Pro 6 container cannot be unpacked.
+  | 'ScoreIOErrDecode'
+  // A call that reads a score file: it is missing, or of no known format or version.
+  | 'ScoreIOErrVersion'
+  // `wsSaveScore`: the file could not be written; the old one is as it was.
+  | 'ScoreIOErrWrite'
+  // `auInit`: the system's sound could not be started.
+  | 'AudioErrOutputInit'
+  // `wsOpen` and `wsOpenSession` that start a session: the sound device could not be opened. The score is open.
+  | 'AudioErrOutputDevice'
+  // `auInit`: the SoundFont is missing or damaged. `auInitSynthEncoder`: `auInit` has loaded none.
+  | 'AudioErrSoundBank'
+  // `wsOpen` and `wsOpenSession`: the recording does not exist. The score is open.
+  | 'AudioErrRead'
+  // `auInitAnalyzer`: the settings make no tile, or the recording holds no sound. `auProcessNextTile`: a tile
+  // could not be written.
+  | 'AudioErrAnalyze'
+  // `wsSetSyncData` and `wsSetSyncPointsForAudio`: the sync data or points are not usable.
+  | 'AudioErrSetSyncPoints'
+  // `wsAutoSync`: no score is open, or the recording's path is empty. A sync that finds nothing is no error.
+  | 'AudioErrSyncFailed'
+  // The transport calls (`auPlay`, `auSeek`, `auGetPlaybackTime`, `auTest`, `auFinishTest`, `auSetSpeed`,
+  // `auSetLoop`, `auSetLoopTimes`, `auMix`), and `auSetPlaybackTimeCallback` and `auSetDeviceChangeCallback`
+  // given a function: no session is open.
+  | 'AudioErrNoOutput'
+  // `auPlay(true)`: no count-in is loaded.
+  | 'AudioErrNoCountIn'
+  // Any call given an argument of the wrong kind, or JSON text that does not parse; `auInitAnalyzer` and
+  // `auInitEncoder` for a recording that is missing or cannot be decoded, and `auInitEncoder` for an MP3 file that
+  // cannot be written.
+  | 'UnknownError';
 
 /** Given to the completion callback only. */
-export type ErrorText = 'Too few parameters' | 'Workspace is empty' | 'Failed to retrieve sync data';
+export type ErrorText =
+  | 'Too few parameters' // `initLog` without arguments.
+  | 'Workspace is empty' // A workspace call without an open score; `wsGetLayoutForTrack` for a track it lacks.
+  | 'Failed to retrieve sync data'; // `wsGetSync` with no sync data in use.
 
 /** Called exactly once. After a failure the result is null. */
 export type Completion<Result> = (error: ErrorName | ErrorText | null, result: Result | null) => void;
@@ -44,9 +70,9 @@ export function initLog(path: string, level: 'error' | 'warn' | 'info' | 'verbos
 export function setErrorCallback(callback: ((error: ErrorName) => void) | null): null;
 /** Stops or resumes the messages to the error callback. */
 export function silenceErrors(silence?: boolean): null;
-/** Scrambles a text with a key that is built in. This is no protection. */
-export function encrypt(text: string): string;
-export function decrypt(scrambled: string): string;
+/** Scrambles a text with a key that is built in. This is no protection. Null for an argument that is no text. */
+export function encrypt(text: string): string | null;
+export function decrypt(scrambled: string): string | null;
 /** Ten digits that fingerprint the log file; empty without one. */
 export function getToken(): string;
 
@@ -99,8 +125,8 @@ export function wsSetMixedTracks(tracks: Json<MixedTrack[]>): null;
 export function wsSetMetronomeKeys(accentKey: number, beatKey: number): null;
 /** Only `events`, empty, for a track that does not exist; an empty object without a score. */
 export function wsGetTrackEvents(track: number): Json<Partial<EventTrack>> | null;
-/** The digest that keys a recording's sync data; empty when the file cannot be read. */
-export function wsGetChecksum(path: string): string;
+/** The digest that keys a recording's sync data; empty when the file cannot be read, null for no text. */
+export function wsGetChecksum(path: string): string | null;
 
 // ---- Sound. Times are seconds of the recording, or of the score when there is none.
 

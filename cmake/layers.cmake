@@ -10,7 +10,9 @@ function(vld_layer name)
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${root}/${name} SYMBOLIC)
 
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${name}/*.cpp)
+    # The globs find new files whenever CMake configures, which scripts/build.js does before each build. Checking
+    # them again at every build (CONFIGURE_DEPENDS) would make even a build with nothing to do print a line.
+    file(GLOB_RECURSE sources src/${name}/*.cpp)
     add_library(${name} STATIC ${sources} ${CMAKE_BINARY_DIR}/empty.cpp)
     target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${arg_USES} PRIVATE ${arg_WRAPS})

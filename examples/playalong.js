@@ -1,7 +1,10 @@
 'use strict';
 // What a front end does: open a score, find its sync with a recording, save that, and play the two together.
 //
-//     npm start -- [<score> <recording>]
+//     npm start -- [--log=<level>] [<score> <recording>]
+//
+// Its own lines go to standard error, apart from the engine's log on standard output, which `npm start` shows
+// only with --log.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -10,6 +13,7 @@ const { writePiece } = require('./piece');
 
 const SoundFont = '/usr/share/sounds/sf2/TimGM6mb.sf2';
 const NoSound = ['AudioErrOutputInit', 'AudioErrOutputDevice'];
+const LogLevels = /** @type {const} */ (['error', 'warn', 'info', 'verbose', 'debug']);
 
 // Everything is written to a new folder, so that no file of the user's is ever replaced.
 let folder = '';
@@ -43,14 +47,17 @@ function checkReadable(file) {
 
 /** Rewrites the last line of a terminal. @param {string} text */
 function status(text) {
-  if (process.stdout.isTTY) process.stdout.write(`\r\x1b[K${text}`);
+  if (process.stderr.isTTY) process.stderr.write(`\r\x1b[K${text}`);
 }
 
 /** @param {string} text */
 function say(text) {
   status('');
-  console.log(text);
+  console.error(text);
 }
+
+/** @param {number} count @param {string} noun */
+const countOf = (count, noun) => `${count} ${noun}${count === 1 ? '' : 's'}`;
 
 /**
  * Makes an "Async" call and resolves to its answer.
@@ -82,7 +89,7 @@ async function synchronise(recording) {
   if (totalTime === 0) fail(`${recording} is not a recording that can be read.`);
   say(
     points.length > 0
-      ? `Found ${points.length} sync points.`
+      ? `Found ${countOf(points.length, 'sync point')}.`
       : 'Found no sync; the score keeps its own tempo.',
   );
 }
@@ -102,9 +109,14 @@ async function play() {
   say('Done.');
 }
 
-/** @param {string[]} files */
-async function main(files) {
-  if (files.length !== 0 && files.length !== 2) fail('Usage: npm start -- [<score> <recording>]');
+/** @param {string[]} args */
+async function main(args) {
+  const logs = args[0]?.startsWith('--log=');
+  const level = LogLevels.find((name) => args[0] === `--log=${name}`);
+  const files = logs ? args.slice(1) : args;
+  if ((logs && !level) || (files.length !== 0 && files.length !== 2))
+    fail(`Usage: npm start -- [--log=${LogLevels.join('|')}] [<score> <recording>]`);
+  if (level) vld.initLog('', level);
   files.forEach(checkReadable);
 
   const started = await answerOf((done) => vld.auInitAsync(SoundFont, '', done));
@@ -119,7 +131,8 @@ async function main(files) {
   const { info, tracks, bars } = JSON.parse(
     opened.result ?? fail(`${score} is not a score that can be read (${opened.error}).`),
   );
-  say(`Opened "${info.title ?? path.basename(score)}": ${tracks.length} tracks, ${bars.length} bars.`);
+  const title = info.title ?? path.basename(score);
+  say(`Opened "${title}": ${countOf(tracks.length, 'track')}, ${countOf(bars.length, 'bar')}.`);
 
   await synchronise(recording);
 

@@ -1,7 +1,7 @@
 'use strict';
 // node scripts/build.js [release|asan|tsan|fuzz] [targets...]
 const path = require('node:path');
-const { root, run } = require('./common');
+const { root, run, outputOf } = require('./common');
 const { install } = require('./install');
 
 const memoryChecks = 'address,undefined,float-cast-overflow';
@@ -29,7 +29,10 @@ function build(flavour, targets, packages = []) {
   const strictness = `-DVLD_WERROR=${process.env.CI ? 'ON' : 'OFF'}`;
   const configure = ['-B', flavour.folder, '-G', 'Ninja', '--log-level=WARNING', strictness];
   run('cmake', [...configure, ...flavour.settings], { stdio: ['ignore', 'ignore', 'inherit'] });
-  if (targets.length > 0) run('cmake', ['--build', flavour.folder, '--target', ...targets]);
+  const building = ['--build', flavour.folder, '--target', ...targets];
+  // A dry run first, so that a build with nothing to do prints nothing.
+  const dryRun = targets.length > 0 ? outputOf('cmake', [...building, '--', '-n']) : '';
+  if (targets.length > 0 && !dryRun.endsWith('ninja: no work to do.')) run('cmake', building);
   return path.join(root, flavour.folder);
 }
 

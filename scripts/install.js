@@ -1,8 +1,10 @@
 'use strict';
 // Installs what is missing of scripts/packages.txt and package.json. With nothing missing it asks no registry.
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
 const fs = require('node:fs');
 const path = require('node:path');
+const readline = require('node:readline');
 const { root, fail, run, outputOf } = require('./common');
 
 function packagesOf(groups) {
@@ -23,6 +25,10 @@ function isDebian12() {
   return /^ID=debian$/m.test(release) && /^VERSION_ID="12"$/m.test(release);
 }
 
+// What `npm start` and `npm test` need. Without sudo, one command as root is named for all of it, so that the
+// other of the two does not stop to ask for the same again.
+const everyday = ['build', 'sound', 'test'];
+
 function installSystemPackages(groups) {
   const wanted = packagesOf(groups);
   if (!isDebian12()) {
@@ -30,24 +36,50 @@ function installSystemPackages(groups) {
     return;
   }
   const states = outputOf('dpkg-query', ['-Wf', '${Package} ${db:Status-Status}\n']).split('\n');
-  const missing = wanted.filter(({ name }) => !states.includes(`${name} installed`));
+  const isMissing = ({ name }) => !states.includes(`${name} installed`);
+  const missing = wanted.filter(isMissing);
   if (missing.length === 0) return;
 
-  const names = missing.map(({ name }) => name);
   const asRoot = process.getuid() === 0;
   if (!asRoot && spawnSync('sudo', ['--version']).error) {
-    list('These Debian packages are missing:', missing);
-    fail(`There is no sudo to install them with. As root, run:\n  apt-get install ${names.join(' ')}`);
+    const needed = packagesOf([...new Set([...everyday, ...groups])]).filter(isMissing);
+    list('These Debian packages are missing:', needed);
+    const names = needed.map(({ name }) => name).join(' ');
+    fail(
+      `There is no sudo to install them with. As root, run:\n  apt-get install --no-install-recommends ${names}`,
+    );
   }
-  list('Installing these Debian packages:', missing);
+  list('Installing these Debian packages, which takes a few minutes:', missing);
   const [command, ...prefix] = [
     ...(asRoot ? [] : ['sudo']),
     ...['env', 'DEBIAN_FRONTEND=noninteractive', 'apt-get', '-qq'],
   ];
-  // dpkg reports every step of every package on standard output, and would bury the list above; errors stay.
-  const quiet = { stdio: ['inherit', 'ignore', 'inherit'] };
-  run(command, [...prefix, 'update'], quiet);
-  run(command, [...prefix, 'install', '-y', '--no-install-recommends', ...names], quiet);
+  run(command, [...prefix, 'update'], { stdio: ['inherit', 'ignore', 'inherit'] });
+  const install = ['install', '-y', '--no-install-recommends', ...missing.map(({ name }) => name)];
+  const args = [__filename, command, ...prefix, ...install];
+  if (spawnSync(process.execPath, args, { stdio: 'inherit' }).status !== 0) process.exit(1);
+}
+
+// Runs apt-get and prints a line for each step that takes a while. apt-get tells its progress on standard output
+// when asked to, among the lines of dpkg, which are many for each package and would bury the list above.
+async function installWithProgress(command, args) {
+  const apt = spawn(command, [...args, '-o', 'APT::Status-Fd=1'], { stdio: ['inherit', 'pipe', 'inherit'] });
+  let downloaded = 0;
+  let configuring = false;
+  for await (const line of readline.createInterface({ input: apt.stdout })) {
+    const [, kind, percent, message] = line.match(/^(dlstatus|pmstatus):[^:]*:([\d.]+):(.*)$/) ?? [];
+    if (kind === 'dlstatus' && Number(percent) >= downloaded + 10) {
+      downloaded = 10 * Math.floor(Number(percent) / 10);
+      console.log(`  downloaded ${downloaded} %`);
+    } else if (kind === 'pmstatus' && message.startsWith('Unpacking ')) {
+      console.log(`  ${message.toLowerCase()}`);
+    } else if (kind === 'pmstatus' && message.startsWith('Configuring ') && !configuring) {
+      configuring = true;
+      console.log('  setting them up');
+    }
+  }
+  const [status, signal] = await once(apt, 'close');
+  if (status !== 0) fail(`apt-get failed (${signal ?? status}).`);
 }
 
 function installNodePackages() {
@@ -67,3 +99,8 @@ function install(groups) {
 }
 
 module.exports = { install };
+
+if (require.main === module) {
+  const [command, ...args] = process.argv.slice(2);
+  installWithProgress(command, args);
+}

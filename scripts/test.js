@@ -3,6 +3,8 @@
 // The filter picks test programs ("scoreio") and JavaScript test files ("js/playback") by a part of their name.
 // The long runs of tests/endurance take place only when it names them.
 const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { root, fail, outputOf, filesIn } = require('./common');
 const { takeFlavour, build } = require('./build');
@@ -20,6 +22,25 @@ function nodeEnvironment(flavour) {
   return env;
 }
 
+// A JavaScript test file prints its results through the reporter, into a file of their own, while everything else
+// that its process writes (the engine's log, SDL's warnings, a crash) goes into another, shown only when it fails.
+function runScript(name, env, folder) {
+  const results = path.join(folder, 'results');
+  const output = fs.openSync(path.join(folder, 'output'), 'w');
+  const args = ['--test-reporter=spec', `--test-reporter-destination=${results}`, name];
+  const colours = process.stdout.isTTY && process.env.FORCE_COLOR === undefined ? { FORCE_COLOR: '1' } : {};
+  const { status } = spawnSync(process.execPath, args, {
+    cwd: root,
+    stdio: ['inherit', output, output],
+    env: { ...env, ...colours },
+  });
+  fs.closeSync(output);
+  if (fs.existsSync(results)) process.stdout.write(fs.readFileSync(results));
+  const written = fs.readFileSync(path.join(folder, 'output'), 'utf8');
+  if (status !== 0 && written) process.stdout.write(`\nWhat ${name} wrote besides its results:\n${written}`);
+  return status === 0;
+}
+
 function test(flavour, filter) {
   const layers = new Set(filesIn(['tests'], /_test\.cpp$/).map((file) => file.split(path.sep)[1]));
   const programs = [...layers].map((layer) => `${layer}_tests`).filter((name) => name.includes(filter));
@@ -29,25 +50,20 @@ function test(flavour, filter) {
 
   const folder = build(flavour, [...(scripts.length > 0 ? ['vld'] : []), ...programs], ['test', 'sound']);
   const addonEnv = nodeEnvironment(flavour);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vld-run-'));
+  process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
   const runs = [
     ...programs.map((name) => ({
       name,
-      command: path.join(folder, 'tests', name),
-      args: ['--gtest_brief=1'],
-      env: process.env,
+      passes: () =>
+        spawnSync(path.join(folder, 'tests', name), ['--gtest_brief=1'], { cwd: root, stdio: 'inherit' })
+          .status === 0,
     })),
     // Not through `node --test`: it reads results from standard output, where the engine's threads write the log.
-    ...scripts.map((name) => ({
-      name,
-      command: process.execPath,
-      args: ['--test-reporter=spec', name],
-      env: addonEnv,
-    })),
+    ...scripts.map((name) => ({ name, passes: () => runScript(name, addonEnv, scratch) })),
   ];
   // All of them run, so that one failure hides no other, and the last line names those that failed.
-  const passes = ({ command, args, env }) =>
-    spawnSync(command, args, { cwd: root, stdio: 'inherit', env }).status === 0;
-  const failed = runs.filter((run) => !passes(run)).map(({ name }) => name);
+  const failed = runs.filter((run) => !run.passes()).map(({ name }) => name);
   const count = `${runs.length} test run${runs.length === 1 ? '' : 's'}`;
   if (failed.length > 0) fail(`\n${failed.length} of ${count} failed: ${failed.join(', ')}`);
   console.log(`\n${count}, all passed.`);

@@ -4,9 +4,13 @@
 #include "utils/log.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <utility>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #ifdef __SSE__
 #include <xmmintrin.h>
 #endif
@@ -31,6 +35,28 @@ void audioCallback(void* output, Uint8* stream, int length) noexcept {
     }
 }
 
+// The signature of ALSA's error handler, whose messages would otherwise go to standard error.
+void logAlsaMessage(const char* /*file*/, int /*line*/, const char* function, int /*error*/,
+                    const char* format, ...) {
+    std::array<char, 512> text{};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    logger::verbose << "ALSA " << function << ": " << text.data() << "\n";
+}
+
+// Without a sound card, ALSA prints a screenful on standard error for every device that SDL tries, while SDL
+// reports the failure anyway. Its messages join the log, as details. ALSA is reached only when SDL loaded it.
+void logAlsaMessages() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) return;
+    using SetHandler = int (*)(decltype(&logAlsaMessage));
+    if (const auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(logAlsaMessage);
+    dlclose(alsa);
+}
+
 } // namespace
 
 void Output::initPlatform() {
@@ -40,6 +66,7 @@ void Output::initPlatform() {
         logger::error << "Unable to init SDL " << SDL_GetError() << "\n";
         throw AudioErr::OutputInit;
     }
+    logAlsaMessages();
 }
 
 void Output::quitPlatform() {

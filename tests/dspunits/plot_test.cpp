@@ -57,6 +57,7 @@ TEST_F(Plot, ReportsWhyACallFailed) {
     const auto readWithByte = [&](size_t offset, char byte) {
         BMP_ReadFile(dir.write("bad.bmp", std::string(valid).replace(offset, 1, 1, byte)));
     };
+    std::string logged;
     const std::pair<std::function<void()>, BitmapErr> cases[] = {
         {[] { BMP_Create(0, 1, 24); }, BitmapErr::Argument},
         {[] { BMP_Create(1, 1, 16); }, BitmapErr::Unsupported},
@@ -67,7 +68,13 @@ TEST_F(Plot, ReportsWhyACallFailed) {
         {[&] { BMP_SetPixelRGB(indexed.get(), 0, 0, {}); }, BitmapErr::Depth},
         {[&] { BMP_WriteFile(direct.get(), dir.path("no/folder")); }, BitmapErr::NotFound},
         {[&] { BMP_WriteFile(direct.get(), "/dev/full"); }, BitmapErr::InputOutput},
-        {[&] { BMP_ReadFile(dir.path("missing")); }, BitmapErr::NotFound},
+        {[&] {
+             // The engine's file loader logs why a file cannot be read.
+             testing::internal::CaptureStdout();
+             BMP_ReadFile(dir.path("missing"));
+             logged = testing::internal::GetCapturedStdout();
+         },
+         BitmapErr::NotFound},
         {[&] { readWithByte(0, 'X'); }, BitmapErr::Malformed},
         {[&] { readWithByte(21, 0x7f); }, BitmapErr::Malformed},
         {[&] { readWithByte(30, 1); }, BitmapErr::Unsupported},
@@ -76,6 +83,7 @@ TEST_F(Plot, ReportsWhyACallFailed) {
         entry.first();
         EXPECT_EQ(BMP_GetError(), entry.second) << "case " << &entry - cases;
     }
+    EXPECT_THAT(logged, testing::HasSubstr("Error opening file: " + dir.path("missing")));
 }
 
 TEST_F(Plot, DrawsHighValuesDarkAndTheFirstAtTheBottom) {

@@ -62,6 +62,19 @@ test('a device or an audio system that will not open is an error', () => {
     logWith({ SDL_DISKAUDIOFILE: '/' }),
     /Failed to open SDL audio output .*\n.*\(AudioErrOutputDevice\)/,
   );
+
+  // ALSA tells of a device that it lacks on standard error, unless its messages join the log.
+  const { stdout, stderr } = runInProcess(
+    (vld, { bank, score }) => {
+      vld.initLog('', 'verbose');
+      vld.auInit(bank, '');
+      vld.wsOpen(score, '', true);
+    },
+    { args: [files], env: { SDL_AUDIODRIVER: 'alsa', AUDIODEV: 'vld-no-such-device' } },
+  );
+  assert.equal(stderr, '');
+  assert.match(stdout, /\[verbose\] ALSA .*: Unknown PCM vld-no-such-device\n/);
+  assert.match(stdout, /\(AudioErrOutputDevice\)/);
 });
 
 test('a speed or time that cannot be played is refused and changes nothing', async () => {

@@ -65,8 +65,12 @@ TEST(ByteArray, LoadsAFileOrStaysAsItWas) {
     ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
     for (const auto& unreadable :
          {dir.path("missing"), dir.path(), dir.path("pipe"), std::string("/dev/zero")}) {
+        testing::internal::CaptureStdout();
         EXPECT_THROW(data.initWithFile(unreadable), std::runtime_error);
         EXPECT_THROW(data.initWithFileStart(unreadable, 4), std::runtime_error);
+        const std::string line =
+            "\\[[-0-9: ]+\\] \\[error\\] ByteArray Error opening file: " + unreadable + "\n";
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::MatchesRegex(line + line));
     }
     EXPECT_EQ(data.bytesAvailable(), 2);
 }

@@ -4,15 +4,29 @@ const fs = require('node:fs');
 
 const source = fs.readFileSync(require.resolve('../../../vld.d.ts'), 'utf8');
 
-// Each function but "wait", as its name and the names of its data arguments.
-const functions = [...source.matchAll(/^export function (\w+)\((.*?)\): /gms)]
+// Splits a list at the commas that stand outside brackets.
+function topLevelItems(list) {
+  const items = [''];
+  let depth = 0;
+  for (const character of list) {
+    depth += '([{<'.includes(character) - ')]}>'.includes(character);
+    if (character === ',' && depth === 0) items.push('');
+    else items[items.length - 1] += character;
+  }
+  return items.map((item) => item.trim()).filter(Boolean);
+}
+
+// Each function but "wait", as its name, its data arguments ({ name, type }) and the type of its result.
+const functions = [...source.matchAll(/^export function (\w+)\((.*?)\): (.*?);$/gms)]
   .filter(([, name]) => name !== 'wait')
-  .map(([, name, list]) => ({
-    name,
-    parameters: [...list.replace(/\(\(.*?\) =>/g, '').matchAll(/(\w+)\??:/g)].map(
-      ([, parameter]) => parameter,
-    ),
-  }));
+  .map(([, name, list, result]) => {
+    // The arrow of a callback's type would count as a closing bracket.
+    const parameters = topLevelItems(list.replaceAll('=>', 'returns')).map((item) => {
+      const [, parameter, type] = item.match(/^(\w+)\??: (.*)$/s);
+      return { name: parameter, type };
+    });
+    return { name, parameters, result };
+  });
 
 const asyncForms = [...source.matchAll(/^export const (\w+): Async<typeof (\w+)>;$/gm)].map(
   ([, name, of]) => ({ name, of }),
