@@ -38,9 +38,9 @@ export type ErrorName =
   | 'AudioErrNoOutput'
   // `auPlay(true)`: no count-in is loaded.
   | 'AudioErrNoCountIn'
-  // Any call given an argument of the wrong kind, or JSON text that does not parse; `auInitAnalyzer` and
-  // `auInitEncoder` for a recording that is missing or cannot be decoded, and `auInitEncoder` for an MP3 file that
-  // cannot be written.
+  // Any call given an argument of the wrong kind, or JSON text that does not parse; `wsOpen` and `wsOpenSession`
+  // for a recording that cannot be decoded (the score is open); `auInitAnalyzer` and `auInitEncoder` for a
+  // recording that is missing or cannot be decoded, and `auInitEncoder` for an MP3 file that cannot be written.
   | 'UnknownError';
 
 /** Given to the completion callback only. */
