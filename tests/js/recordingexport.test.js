@@ -3,8 +3,16 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
-const { sine, wavFile, decodeFile, rms, decibels, centsBetween, pitchOf } = require('./support/sound');
-const { damagedFlac } = require('./support/sound');
+const {
+  sine,
+  wavFile,
+  damagedFlac,
+  decodeFile,
+  rms,
+  decibels,
+  centsBetween,
+  pitchOf,
+} = require('./support/sound');
 
 const mp3 = tempFile('export.mp3');
 const recordingOf = (channels, rate) => tempFile('recording.wav', wavFile(channels, rate));

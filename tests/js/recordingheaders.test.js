@@ -3,7 +3,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test } = require('node:test');
-const { tempFile, runInProcess } = require('./support/engine');
+const { nodeEnvironment, tempFile, runInProcess } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
 const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile, ffmpeg, decodeFile } = require('./support/sound');
@@ -41,11 +41,22 @@ const liars = {
   ),
 };
 
-// Makes every call that a recording meets, in a process of its own with a device that plays in real time.
+// Makes every call that a recording meets, in a process of its own with a device that plays in real time, and
+// times each step.
 async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }) {
+  const met = { seconds: {} };
+  const timed = async (step, work) => {
+    const start = process.hrtime.bigint();
+    const result = await work();
+    met.seconds[step] = Number(process.hrtime.bigint() - start) / 1e9;
+    return result;
+  };
   const call = (name, ...args) =>
-    new Promise((resolve) => vld[`${name}Async`](...args, (error, result) => resolve({ error, result })));
-  const met = {};
+    timed(
+      name,
+      () =>
+        new Promise((resolve) => vld[`${name}Async`](...args, (error, result) => resolve({ error, result }))),
+    );
   vld.auInit(bank, '');
   met.open = (await call('wsOpen', score, recording, true)).error;
   met.rate = vld.auGetSampleRate();
@@ -57,13 +68,20 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
   met.sync = JSON.parse((await call('wsAutoSync', recording)).result);
   met.analyzer = await call('auInitAnalyzer', recording, 7, 1, 1, 400, 10);
   met.tiles = 0;
-  for (let frames; (frames = vld.auProcessNextTile(tile, tile)) > 0;) met.tiles += frames;
+  await timed('tiles', () => {
+    for (let frames; (frames = vld.auProcessNextTile(tile, tile)) > 0;) met.tiles += frames;
+  });
   met.export = await call('auInitEncoder', recording, mp3, 0, 0);
-  while (vld.auEncodeNextFrame() > 0);
-  vld.auCloseEncoder();
+  await timed('export', () => {
+    while (vld.auEncodeNextFrame() > 0);
+    vld.auCloseEncoder();
+  });
   require('node:fs').writeFileSync(answers, JSON.stringify(met));
   process.exit(0);
 }
+
+// A sanitizer's runtime makes every call slower by a factor of its own: under one, only the answers are checked.
+const measures = !nodeEnvironment.LD_PRELOAD;
 
 for (const [name, recording] of Object.entries(liars)) {
   test(`${name}: every call answers, and none finds it longer than its sound`, () => {
@@ -76,6 +94,9 @@ for (const [name, recording] of Object.entries(liars)) {
     });
     assert.equal(signal ?? status, 0);
     const met = JSON.parse(fs.readFileSync(answers, 'utf8'));
+    for (const [step, seconds] of Object.entries(met.seconds)) {
+      if (measures) assert.ok(seconds < 3, `${step} took ${seconds.toFixed(2)} s`);
+    }
 
     const sound = decodeFile(recording);
     const frames = sound.channels[0].length;

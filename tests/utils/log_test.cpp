@@ -66,7 +66,7 @@ TEST(Log, KeepsTheLinesOfManyThreadsWhole) {
     for (int thread = 0; thread < Threads; ++thread) {
         threads.emplace_back([thread] {
             for (int i = 0; i < Lines; ++i) {
-                // A filtered statement between the items of a line ends nothing of it.
+                // An item of another level inside a line joins that line.
                 logger::verbose << "thread " << thread << " line " << i;
                 if (i % 2 == 0) logger::info << " and more";
                 logger::verbose << " end"
