@@ -35,22 +35,32 @@ test('a Guitar Pro 7 document that names one beat two million times fails before
   assert.deepEqual(errorsOf(report), [null, 'ScoreIOErrRead', 'ScoreIOErrRead']);
 });
 
-test('a Power Tab file of many positions and bar lines opens in time linear in its size', () => {
+test('a Power Tab file of many positions and bar lines opens in time linear in its size, or passes the ceiling', () => {
   // Every bar line after the first lies behind every beat, and the guitar changes, tempo markers and endings
   // are all in a section of their own: scans of those lists would find nothing for a long time.
-  const [staves, positions, lines] = [12, 10_000, 30_000];
-  const voice = times(positions, (index) => ({ at: 0, value: 8, notes: [{ string: 1, fret: index % 12 }] }));
-  const file = powerTab({
-    ins: [
-      ...times(staves, (staff) => ({ staff, mask: 1 })),
-      ...times(lines, () => ({ section: 1, mask: 1 })),
-    ],
-    tempos: times(lines, () => ({ section: 1, bpm: 90 })),
-    endings: times(lines, () => ({ section: 1, at: 1, mask: 1 })),
-    sections: [{ staves: times(staves, () => [voice]), lines: times(lines, () => ({ at: 255 })) }],
-  });
-  const report = assertOpensWithin(tempFile('wide.ptb', file));
-  assert.deepEqual(errorsOf(report), [null, null, null, null]);
+  const [staves, lines] = [12, 30_000];
+  const cases = [
+    [10_000, [null, null, null, null]],
+    [30_000, ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead']],
+  ];
+  for (const [positions, errors] of cases) {
+    const voice = times(positions, (index) => ({
+      at: 0,
+      value: 8,
+      notes: [{ string: 1, fret: index % 12 }],
+    }));
+    const file = powerTab({
+      ins: [
+        ...times(staves, (staff) => ({ staff, mask: 1 })),
+        ...times(lines, () => ({ section: 1, mask: 1 })),
+      ],
+      tempos: times(lines, () => ({ section: 1, bpm: 90 })),
+      endings: times(lines, () => ({ section: 1, at: 1, mask: 1 })),
+      sections: [{ staves: times(staves, () => [voice]), lines: times(lines, () => ({ at: 255 })) }],
+    });
+    const report = assertOpensWithin(tempFile('wide.ptb', file));
+    assert.deepEqual(errorsOf(report), errors, `${positions} positions`);
+  }
 });
 
 test('MusicXML files of 40 and 70 MB open with their part names', () => {
