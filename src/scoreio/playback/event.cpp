@@ -24,53 +24,6 @@ size_t mostTextOf(const Event& event) {
     return size;
 }
 
-// Each value as the JSON library writes it, so that the text is that of toJSON.
-void append(std::string& text, std::string_view key, const auto& value) {
-    text += key;
-    text += nlohmann::json(value).dump();
-}
-
-void appendList(std::string& text, std::string_view key, const auto& items, auto appendItem) {
-    text += key;
-    text += '[';
-    for (const auto& item : items) {
-        if (&item != items.data()) text += ',';
-        appendItem(item);
-    }
-    text += ']';
-}
-
-void append(std::string& text, std::string_view key, const std::vector<EventEffect>& effects) {
-    appendList(text, key, effects, [&](const EventEffect& effect) {
-        append(text, R"({"type":)", effect.type);
-        text += '}';
-    });
-}
-
-void append(std::string& text, std::string_view key, const std::vector<EventPitchAlt>& points) {
-    appendList(text, key, points, [&](const EventPitchAlt& point) {
-        append(text, R"({"pos":)", point.pos);
-        append(text, R"(,"val":)", point.val);
-        text += '}';
-    });
-}
-
-// The keys in the order of toJSON's object.
-void append(std::string& text, const Event& event) {
-    append(text, R"({"barIndex":)", event.barIndex);
-    append(text, R"(,"delay":)", event.delay);
-    append(text, R"(,"durTicks":)", event.durTicks);
-    append(text, R"(,"effects":)", event.effects);
-    append(text, R"(,"key":)", event.key);
-    append(text, R"(,"letRingTicks":)", event.letRingTicks);
-    append(text, R"(,"midiBank":)", event.midiBank);
-    append(text, R"(,"midiPreset":)", event.midiPreset);
-    append(text, R"(,"pitchAlt":)", event.pitchAlt);
-    append(text, R"(,"posTicks":)", event.posTicks);
-    append(text, R"(,"velocity":)", event.velocity);
-    text += '}';
-}
-
 template <class Item>
 nlohmann::json toArray(const std::vector<Item>& items) {
     nlohmann::json::array_t array;
@@ -116,19 +69,23 @@ nlohmann::json EventMapTrack::toJSON() const {
     return {{"events", toArray(events)}, {"mute", mute}, {"pan", pan}, {"volume", volume}};
 }
 
-// A tree of all events would take some ten times the memory of their text, and much longer to build.
+// A tree of all events would take some ten times the memory of their text, so the events are written one at a
+// time, each as toJSON writes it.
 std::string EventMapTrack::str() const {
     uint64_t most = MostEventText;
     for (const Event& event : events) {
         most += mostTextOf(event);
         if (most > MaxAnswerText) throw ScoreIOErr::Read;
     }
-    std::string text;
-    appendList(text, R"({"events":)", events, [&](const Event& event) { append(text, event); });
-    append(text, R"(,"mute":)", mute);
-    append(text, R"(,"pan":)", pan);
-    append(text, R"(,"volume":)", volume);
-    text += '}';
+    std::string text = R"({"events":[)";
+    for (const Event& event : events) {
+        if (&event != events.data()) text += ',';
+        text += event.toJSON().dump();
+    }
+    // The other members sort after "events".
+    const std::string rest = nlohmann::json{{"mute", mute}, {"pan", pan}, {"volume", volume}}.dump();
+    text += "],";
+    text.append(rest, 1);
     return text;
 }
 
