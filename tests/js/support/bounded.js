@@ -4,16 +4,23 @@
 const assert = require('node:assert/strict');
 const { nodeEnvironment, runInProcess, tempFile } = require('./engine');
 const { bankBytes } = require('./bank');
+const { sine, wavFile } = require('./sound');
 
 // A sanitizer's runtime makes every call slower and every allocation larger, each by a factor of its own: under
 // one, only the answers are checked.
 const measures = !nodeEnvironment.LD_PRELOAD;
 
-// Gives { answers: [{ name, error, seconds }], tracks, megabytes }; tracks are the names of the opened score's.
-// With a workspace file, the score is opened with it and the session starts its sound.
-function openInProcess(file, workspace) {
+// The longest score that may be synthesised: some ten hours at the export's rate.
+const MaxSynthFrames = 10 * 3600 * 44100;
+
+// Gives { answers: [{ name, error, seconds, result? }], tracks, megabytes }; tracks are the names of the opened
+// score's. With a workspace file, the score is opened with it and the session starts its sound. With
+// `everything`, the score then meets all that a user can do with it: it is saved and the saved file opened again,
+// a session plays it beside a recording, the clicks change, it is synthesised for export and synced.
+function openInProcess(file, workspace, everything = false) {
+  const recording = everything ? tempFile('tone.wav', wavFile([sine(440, 5 * 44100)])) : '';
   const run = runInProcess(
-    async (vld, file, workspace, bank) => {
+    async (vld, file, workspace, bank, everything, recording, saved, mp3) => {
       const call = (name, ...args) =>
         new Promise((resolve) => {
           const start = process.hrtime.bigint();
@@ -21,22 +28,41 @@ function openInProcess(file, workspace) {
             resolve({ name, error, result, seconds: Number(process.hrtime.bigint() - start) / 1e9 });
           });
         });
-      if (workspace) vld.auInit(bank, '');
+      if (workspace || everything) vld.auInit(bank, '');
       const answers = [await call('wsReadInfo', file), await call('wsOpenScore', file, workspace)];
       const score = answers[1].result && JSON.parse(answers[1].result);
       for (let track = 0; track < (score?.tracks.length ?? 0); track++)
         answers.push(await call('wsGetTrackEvents', track));
-      answers.push(await call('wsOpenSession', file, workspace, '', Boolean(workspace)));
+      if (everything) {
+        answers.push(await call('wsSaveScore', saved));
+        answers.push(await call('wsOpenScore', saved, ''));
+      }
+      answers.push(await call('wsOpenSession', file, workspace, recording, Boolean(workspace) || everything));
+      if (everything) {
+        answers.push(await call('wsSetMetronomeKeys', 76, 77));
+        const synth = await call('auInitSynthEncoder', file, mp3, 0, 0);
+        answers.push({ ...synth, frames: synth.result });
+        vld.auCloseSynthEncoder();
+        answers.push(await call('wsAutoSync', recording));
+      }
       vld.auClose();
       const report = {
-        answers: answers.map(({ name, error, seconds }) => ({ name, error, seconds })),
+        answers: answers.map(({ name, error, seconds, frames }) => ({ name, error, seconds, frames })),
         tracks: score?.tracks.map((track) => track.name),
         megabytes: process.resourceUsage().maxRSS / 1024,
       };
       console.log(`report ${JSON.stringify(report)}`);
     },
     {
-      args: [file, workspace, workspace ? tempFile('tiny.sf2', bankBytes()) : ''],
+      args: [
+        file,
+        workspace,
+        workspace || everything ? tempFile('tiny.sf2', bankBytes()) : '',
+        everything,
+        recording,
+        tempFile('saved.vld'),
+        tempFile('synth.mp3'),
+      ],
       env: { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null', SDL_DISKAUDIODELAY: '1' },
     },
   );
@@ -45,12 +71,14 @@ function openInProcess(file, workspace) {
   return JSON.parse(line.slice('report '.length));
 }
 
-// Opens the file as above and checks that every call gave a score or a score's error within the bounds. Returns
-// the report.
-function assertOpensWithin(file, { workspace = '', seconds = 2, megabytes = 512 } = {}) {
-  const report = openInProcess(file, workspace);
-  for (const { name, error, seconds: taken } of report.answers) {
-    assert.ok(error === null || /^ScoreIOErr/.test(error), `${name} failed with ${error}`);
+// A score's call may fail as a score that cannot be read does, or, once none is open, as an empty workspace.
+const expected = (error) => error === null || /^ScoreIOErr|^Workspace is empty$/.test(error);
+
+function assertWithin(report, seconds, megabytes) {
+  for (const { name, error, seconds: taken, frames } of report.answers) {
+    assert.ok(expected(error), `${name} failed with ${error}`);
+    if (frames !== undefined && frames !== null)
+      assert.ok(frames <= MaxSynthFrames, `${name} answered ${frames} frames`);
     if (measures) assert.ok(taken < seconds, `${name} took ${taken.toFixed(2)} s`);
   }
   if (measures)
@@ -58,4 +86,15 @@ function assertOpensWithin(file, { workspace = '', seconds = 2, megabytes = 512 
   return report;
 }
 
-module.exports = { assertOpensWithin };
+// Opens the file as above and checks that every call gave a score or a score's error within the bounds. Returns
+// the report.
+function assertOpensWithin(file, { workspace = '', seconds = 2, megabytes = 512 } = {}) {
+  return assertWithin(openInProcess(file, workspace), seconds, megabytes);
+}
+
+// The same for every call that a score meets, the sync and the export included.
+function assertScoreWithin(file, { seconds = 2, megabytes = 512 } = {}) {
+  return assertWithin(openInProcess(file, '', true), seconds, megabytes);
+}
+
+module.exports = { assertOpensWithin, assertScoreWithin, MaxSynthFrames };
