@@ -15,10 +15,24 @@ const SoundFont = '/usr/share/sounds/sf2/TimGM6mb.sf2';
 const NoSound = ['AudioErrOutputInit', 'AudioErrOutputDevice'];
 const LogLevels = /** @type {const} */ (['error', 'warn', 'info', 'verbose', 'debug']);
 
-// Everything is written to a new folder, so that no file of the user's is ever replaced.
+// Everything is written to a folder of the example's own, so that no file of the user's is ever replaced. Each run
+// writes the same names, so one folder serves them all. The temporary folder is shared by every user: this one has
+// to be a real folder that only its owner may write to.
 let folder = '';
-const outputFile = (/** @type {string} */ name) =>
-  path.join((folder ||= fs.mkdtempSync(path.join(os.tmpdir(), 'velunda-'))), name);
+const outputFile = (/** @type {string} */ name) => path.join((folder ||= ownFolder()), name);
+
+function ownFolder() {
+  const own = path.join(os.tmpdir(), `velunda-${os.userInfo().uid}`);
+  try {
+    fs.mkdirSync(own, { mode: 0o700 });
+  } catch (error) {
+    if (/** @type {NodeJS.ErrnoException} */ (error).code !== 'EEXIST') throw error;
+  }
+  const stat = fs.lstatSync(own);
+  if (!stat.isDirectory() || stat.uid !== os.userInfo().uid || (stat.mode & 0o022) !== 0)
+    fail(`${own} is not a folder of yours alone; remove it and try again.`);
+  return own;
+}
 
 /** @param {string} message @returns {never} */
 function fail(message) {

@@ -34,3 +34,20 @@ test("the readme's example runs where there is no sound, with its four paths rep
   assert.equal(ownLines[2], 'No sound device');
   assert.ok(fs.statSync(workspace).size > 0);
 });
+
+test('the example writes every run into the same folder of its own', (t) => {
+  // It loads the package's own add-on, which a sanitizer's run does not test.
+  if (addonPath !== require.resolve('../..')) return t.skip('the add-on under test is not the package’s');
+  const temporary = tempFile('tmp');
+  fs.mkdirSync(temporary);
+  for (let run = 0; run < 2; run++) {
+    const { status, stderr } = spawnSync(process.execPath, [require.resolve('../../examples/playalong')], {
+      encoding: 'utf8',
+      env: { ...nodeEnvironment, TMPDIR: temporary, SDL_AUDIODRIVER: 'none' },
+    });
+    assert.equal(status, 0, stderr);
+  }
+  const folders = fs.readdirSync(temporary);
+  assert.equal(folders.length, 1);
+  assert.ok(fs.existsSync(`${temporary}/${folders[0]}/workspace.vld`));
+});

@@ -9,9 +9,11 @@ const path = require('node:path');
 const addonPath = process.env.VLD_ADDON ?? require.resolve('../../..');
 const vld = require(addonPath);
 
-// A sanitizer's runtime is preloaded for Node alone; tools such as ffmpeg run without it.
+// A sanitizer's runtime is preloaded for Node alone; tools such as ffmpeg run without it. What a test reads from
+// a child is plain text wherever the tests run: the runner's colours are for its own report.
 const nodeEnvironment = { ...process.env };
-delete nodeEnvironment.NODE_TEST_CONTEXT;
+for (const name of ['NODE_TEST_CONTEXT', 'FORCE_COLOR', 'NO_COLOR', 'NODE_DISABLE_COLORS'])
+  delete nodeEnvironment[name];
 delete process.env.LD_PRELOAD;
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vld-'));
