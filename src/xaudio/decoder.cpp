@@ -167,9 +167,14 @@ Decoder::Outcome Decoder::decodeNext() {
         placeBlock(believesTimes ? packet->pts : AV_NOPTS_VALUE);
         return Outcome::Damage;
     }
-    // A frame that states a rate below the stream's would be stretched to more than its sound, and one of a
-    // few hertz to hours of it. It is damage, and lasts what its samples last at the stream's rate.
-    const bool isSound = isRealSampleRate(decoded->sample_rate) && decoded->sample_rate >= streamRate;
+    // A frame at a rate below the stream's lasts longer than its samples do at the stream's rate, which only
+    // its packet's length can vouch for, as where files of two rates were joined. Otherwise it would be
+    // stretched to more than its sound, and a frame of a few hertz to hours of it: it is damage, and lasts
+    // what its samples last at the stream's rate.
+    const int rate = decoded->sample_rate;
+    const bool isSound =
+        isRealSampleRate(rate) &&
+        (rate >= streamRate || av_rescale(decoded->nb_samples, sampleRate, rate) <= packetFrames + 1);
     if (isSound) {
         convertFrame();
         packetSound += std::ssize(block) / channels;

@@ -251,6 +251,21 @@ TEST(Reader, PlaysEveryStreamOfAChainedOgg) {
     EXPECT_GT(rms(std::span(mixed).last(Rate)), 0.1);
 }
 
+// A joined file's later part at half the rate has frames that last twice their samples, as its packets state.
+TEST(Reader, PlaysAllOfFilesOfTwoRatesJoined) {
+    const TempDir folder;
+    std::string joined;
+    for (const int rate : {44100, 22050}) {
+        const Signal tone = interleave({sine(440, 2 * rate, 0.5, rate), sine(660, 2 * rate, 0.5, rate)});
+        joined += readFile(encode(folder, wavFile(tone, 2, rate), std::to_string(rate) + ".mp3"));
+    }
+    const std::string path = folder.write("joined.mp3", joined);
+    EXPECT_EQ(Reader(path).getSampleRate(), 44100);
+    const Signal decoded = readAll(path);
+    EXPECT_NEAR(std::ssize(decoded) / 2, 4 * 44100, 5000);
+    EXPECT_GT(rms(std::span(decoded).last(2 * 44100)), 0.3);
+}
+
 // The frames in each packet, as the description of a CAF file states them.
 std::string claimingFrames(std::string content, uint32_t frames) {
     const size_t field = content.find("desc") + 32;
