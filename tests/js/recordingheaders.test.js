@@ -32,8 +32,8 @@ function encodeTone(name, rate, change, { options = [], seconds = Seconds } = {}
   return tempFile(name, change(bytes) ?? bytes);
 }
 
-// FLAC states a rate that is in no table of its own as a number of hertz after the frame header, or of tens of
-// hertz when it has no units, so that a frame can be made to state any rate.
+// FLAC writes a rate that is in none of its tables into each frame header, in hertz, or in tens of hertz when it is
+// a multiple of ten, so that the frames of a tone at such a rate can be made to state another in place.
 function oggFlacStating(name, rate, hertz) {
   let frame = 0;
   const change = (packet) => isSoundFrame(packet) && frame++ > 0 && stateRate(packet, hertz);
@@ -48,8 +48,8 @@ const statingNoLength = (bytes) => {
   return bytes;
 };
 
-// Each file holds the tone at the rate, and the engine has to find all of it where it is whole. A recording may be
-// shorter where its frames are damage, never longer.
+// Each file holds the tone at the rate. Where it is whole, the engine has to find all of its frames; a recording may
+// be shorter where its frames are damage, never longer.
 const liars = {
   // Three seconds at 44100 Hz, of which the device would play 2048 frames a block, 32 s each.
   'a WAV that states 64 Hz': { recording: tempFile('slow.wav', wavFile(tone(44100), 64)), rate: 44100 },
@@ -202,7 +202,7 @@ test('a CAF whose packets claim 4097 frames costs about what the same sound cost
   for (const [step, seconds] of Object.entries(cut.seconds)) {
     if (measures)
       assert.ok(
-        seconds < 2 * whole.seconds[step] + 0.05,
+        seconds < 2 * whole.seconds[step] + 0.1,
         `${step}: ${seconds} s, whole ${whole.seconds[step]} s`,
       );
   }

@@ -73,7 +73,7 @@ function numberingFrame(bytes, index, number) {
   let end = start + 1;
   for (let frame = 0; frame <= index; frame++) {
     if (frame > 0) start = end++;
-    while (!isFrameStart(bytes, end)) end++;
+    while (end < bytes.length && !isFrameStart(bytes, end)) end++;
   }
   const { numberEnd } = headerLayout(bytes.subarray(start));
   const frame = Buffer.concat([
