@@ -47,6 +47,7 @@ Decoder::Decoder(const std::string& path, ByteRange bytes, int wantedChannels, i
     const AVCodecParameters& own = *demuxer.getStream().codecpar;
     channels = wantedChannels > 0 ? wantedChannels : own.ch_layout.nb_channels;
     sampleRate = wantedRate > 0 ? wantedRate : own.sample_rate;
+    streamRate = own.sample_rate;
     openCodec();
     if (!prepareConverter(codec->sample_fmt, channels, sampleRate)) {
         throw std::runtime_error("Error setting file property.");
@@ -166,16 +167,28 @@ Decoder::Outcome Decoder::decodeNext() {
         placeBlock(believesTimes ? packet->pts : AV_NOPTS_VALUE);
         return Outcome::Damage;
     }
-    convertFrame();
-    packetSound += std::ssize(block) / channels;
-    mostPacketSound = std::max(mostPacketSound, packetSound);
+    // A frame at a rate below the stream's lasts longer than its samples do at the stream's rate, which only
+    // its packet's length can vouch for, as where files of two rates were joined. Otherwise it would be
+    // stretched to more than its sound, and a frame of a few hertz to hours of it: it is damage, and lasts
+    // what its samples last at the stream's rate.
+    const int rate = decoded->sample_rate;
+    const bool isSound =
+        isRealSampleRate(rate) &&
+        (rate >= streamRate || av_rescale(decoded->nb_samples, sampleRate, rate) <= packetFrames + 1);
+    if (isSound) {
+        convertFrame();
+        packetSound += std::ssize(block) / channels;
+        mostPacketSound = std::max(mostPacketSound, packetSound);
+    } else {
+        block.resize(static_cast<size_t>(av_rescale(decoded->nb_samples, sampleRate, streamRate) * channels));
+    }
 
     // The time of a packet whose length the demuxer got wrong is wrong too, as at a change of Vorbis block
     // size.
     const bool isPlausible = packetFrames == decoded->nb_samples;
     placeBlock(believesTimes && (isPlausible || !isCounting) ? decoded->pts : AV_NOPTS_VALUE);
     isCounting = true;
-    return Outcome::Sound;
+    return isSound ? Outcome::Sound : Outcome::Damage;
 }
 
 // Files that were joined from others can change their format on the way. What is delivered does not change.

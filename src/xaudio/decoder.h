@@ -46,6 +46,8 @@ private:
     AVHandle<SwrContext> converter;
     std::array<int, 3> convertedFormat{};
 
+    // The rate that the stream states, which its frames may not fall below.
+    int streamRate = 0;
     // The stream's clock counts frames, but need not start at 0.
     int64_t origin = 0;
     int64_t blockStart = 0;

@@ -3,6 +3,7 @@
 #include "utils/files.h"
 #include "xaudio/path.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -44,21 +45,46 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     seek(0);
 }
 
-// A file that was encoded into a pipe states no length, and one that was cut states too much.
+// A file that was encoded into a pipe states no length, and one that was cut states too much. The stated
+// length and the seek that confirms it both rest on the numbers of the blocks, so the first block has to bear
+// them out.
 int64_t DecoderFLAC::countFrames() {
     const auto stated = static_cast<int64_t>(info.total_samples);
-    if (stated > 0 && seekStream(stated - 1)) return stated;
+    if (stated > 0 && isNumberingPlausible(stated) && seekStream(stated - 1)) return stated;
+    return countByDecoding();
+}
 
+// In a stream of blocks of one size, libFLAC numbers the samples by the size that the stream info states.
+bool DecoderFLAC::isNumberingPlausible(int64_t stated) {
+    const bool processed = FLAC__stream_decoder_process_single(stream.get());
+    rethrowFailure();
+    const int64_t frames = std::ssize(block) / channels;
+    const bool isFixed = info.min_blocksize == info.max_blocksize && stated > info.max_blocksize;
+    const bool isPlausible = processed && blockStart == 0 && (!isFixed || frames == info.max_blocksize);
+    block.clear();
+    return isPlausible;
+}
+
+// Counts what the blocks decode to. Their numbers place them only while they leave no more silence than there
+// is sound, as in the other decoder: the span may hold twice what the blocks give, each as much as the
+// longest.
+int64_t DecoderFLAC::countByDecoding() {
     FLAC__stream_decoder_reset(stream.get());
-    int64_t frames = 0;
+    measured = Measure{};
+    isMeasuring = true;
     while (FLAC__stream_decoder_get_state(stream.get()) < FLAC__STREAM_DECODER_END_OF_STREAM &&
            FLAC__stream_decoder_process_single(stream.get())) {
         rethrowFailure();
-        if (!block.empty()) frames = std::max(frames, blockStart + std::ssize(block) / channels);
-        block.clear();
+        if (measured.lastBlock == 0) continue;
+        measured.sound += measured.lastBlock;
+        ++measured.blocks;
+        measured.longestBlock = std::max(measured.longestBlock, measured.lastBlock);
+        measured.lastBlock = 0;
     }
+    isMeasuring = false;
     rethrowFailure();
-    return frames;
+    believesNumbers = measured.end <= 2 * measured.blocks * measured.longestBlock;
+    return believesNumbers ? measured.end : measured.sound;
 }
 
 // libFLAC steps over damage by itself, but may take the sound block after the damaged one with it, and puts
@@ -72,10 +98,12 @@ bool DecoderFLAC::decodeBlock() {
         hasErrors = false;
         const bool processed = FLAC__stream_decoder_process_single(stream.get());
         rethrowFailure();
-        if (hasErrors || !processed) {
+        // Without numbers to seek by, damage takes no time, as it took none when the blocks were counted.
+        if (believesNumbers && (hasErrors || !processed)) {
             block.clear();
             isLost = true;
-        } else if (FLAC__stream_decoder_get_state(stream.get()) >= FLAC__STREAM_DECODER_END_OF_STREAM) {
+        } else if (!processed ||
+                   FLAC__stream_decoder_get_state(stream.get()) >= FLAC__STREAM_DECODER_END_OF_STREAM) {
             break;
         }
     }
@@ -86,8 +114,29 @@ bool DecoderFLAC::decodeBlock() {
 // A frame whose sound block is damaged becomes silence up to the end of that block, and the next read seeks
 // past it, so that a seek there gives what reading straight on gives.
 void DecoderFLAC::moveTo(int64_t frame) {
+    if (!believesNumbers) {
+        decodeFromStart(frame);
+        return;
+    }
     isLost = !seekStream(frame) || block.empty();
     if (isLost) block.assign(static_cast<size_t>(endOfBlockAt(frame) - frame) * info.channels, 0.0f);
+    blockEnd = frame + std::ssize(block) / channels;
+}
+
+// Only decoding from the start tells where a frame is, when the numbers of the blocks do not.
+void DecoderFLAC::decodeFromStart(int64_t frame) {
+    FLAC__stream_decoder_reset(stream.get());
+    for (int64_t start = 0;; start += std::ssize(block) / channels) {
+        block.clear();
+        const bool processed = FLAC__stream_decoder_process_single(stream.get());
+        rethrowFailure();
+        if (!processed || start + std::ssize(block) / channels > frame ||
+            FLAC__stream_decoder_get_state(stream.get()) >= FLAC__STREAM_DECODER_END_OF_STREAM) {
+            const int64_t early = std::clamp<int64_t>((frame - start) * channels, 0, std::ssize(block));
+            block.erase(block.begin(), block.begin() + early);
+            break;
+        }
+    }
     blockEnd = frame + std::ssize(block) / channels;
 }
 
@@ -108,11 +157,19 @@ int64_t DecoderFLAC::endOfBlockAt(int64_t frame) const {
     return std::min(end, totalFrames);
 }
 
-// Appends, since the silence for a damaged stretch arrives in the same round as the block that follows it.
+// Appends, since the silence for a damaged stretch or a jump in the numbers arrives in the same round as the
+// block that follows it. Where the numbers are not believed, that silence takes no time: only the block is
+// kept.
 void DecoderFLAC::storeBlock(const FLAC__FrameHeader& header, const FLAC__int32* const* samples) {
     checkSampleWidth(header.bits_per_sample);
+    if (isMeasuring) {
+        measured.lastBlock = header.blocksize;
+        measured.end =
+            std::max(measured.end, static_cast<int64_t>(header.number.sample_number + header.blocksize));
+        return;
+    }
     const unsigned unusedBits = 32 - header.bits_per_sample;
-    const size_t start = block.size();
+    const size_t start = believesNumbers ? block.size() : 0;
     if (start == 0) blockStart = static_cast<int64_t>(header.number.sample_number);
     const size_t width = info.channels;
     block.resize(start + header.blocksize * width);

@@ -10,12 +10,14 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace xaudio {
@@ -54,6 +56,10 @@ AVStream* selectAudio(AVFormatContext& format) {
     return audio;
 }
 
+// Where the frames per packet of a CAF file's description lie, and how they are stated for PCM.
+constexpr int64_t CAFFramesPerPacket = 40;
+constexpr std::array<uint8_t, 4> OneFramePerPacket{0, 0, 0, 1};
+
 } // namespace
 
 Demuxer::Demuxer(const std::string& path, ByteRange bytes)
@@ -61,6 +67,7 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
     static std::once_flag silenced;
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
+    findFalsePacketing();
     seekFile(this, 0, SEEK_SET);
     auto* buffer = static_cast<uint8_t*>(checkAllocation(av_malloc(BufferSize)));
     io.reset(checkAllocation(avio_alloc_context(buffer, BufferSize, 0, this, readFile, nullptr, seekFile)));
@@ -75,11 +82,30 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
 }
 
 int Demuxer::readFile(void* client, uint8_t* buffer, int size) {
-    const auto& [begin, end] = static_cast<Demuxer*>(client)->bytes;
-    FILE* file = static_cast<Demuxer*>(client)->file.get();
-    const int64_t wanted = std::clamp<int64_t>(end - std::max<int64_t>(ftello(file), begin), 0, size);
+    auto& demuxer = *static_cast<Demuxer*>(client);
+    const auto& [begin, end] = demuxer.bytes;
+    FILE* file = demuxer.file.get();
+    const int64_t from = std::max<int64_t>(ftello(file), begin);
+    const int64_t wanted = std::clamp<int64_t>(end - from, 0, size);
     const size_t count = std::fread(buffer, 1, static_cast<size_t>(wanted), file);
+    for (int64_t i = 0; demuxer.isPacketingFalse && i < std::ssize(OneFramePerPacket); ++i) {
+        const int64_t at = CAFFramesPerPacket + i - (from - begin);
+        if (at >= 0 && std::cmp_less(at, count)) buffer[at] = OneFramePerPacket[i];
+    }
     return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
+}
+
+// PCM holds one frame in each packet, so a CAF description that states more is wrong. FFmpeg would believe it
+// and hand over each frame as a packet of its own, at the cost of a decoding step each, and with a gap after
+// it.
+void Demuxer::findFalsePacketing() {
+    std::array<char, CAFFramesPerPacket + OneFramePerPacket.size()> header{};
+    const bool isRead = fseeko(file.get(), bytes.begin, SEEK_SET) == 0 &&
+                        std::fread(header.data(), header.size(), 1, file.get()) == 1;
+    const std::string_view text(header.data(), header.size());
+    isPacketingFalse = isRead && text.starts_with("caff") && text.substr(8, 4) == "desc" &&
+                       text.substr(28, 4) == "lpcm" &&
+                       text.substr(CAFFramesPerPacket) != std::string_view("\0\0\0\1", 4);
 }
 
 // FFmpeg asks only for the size and for positions from the start.

@@ -56,6 +56,8 @@ private:
     static int readFile(void* client, uint8_t* buffer, int size);
     static int64_t seekFile(void* client, int64_t offset, int origin);
 
+    void findFalsePacketing();
+
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
     void prepareBlockTiming();
@@ -71,6 +73,9 @@ private:
     AVStream* stream = nullptr;
 
     bool isPacketPending = false;
+
+    // Whether the file is read as if its header stated one frame in each packet, as PCM has.
+    bool isPacketingFalse = false;
 
     // Of the first packet.
     std::optional<int64_t> firstTime;

@@ -7,38 +7,109 @@ const { nodeEnvironment, tempFile, runInProcess } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
 const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile, ffmpeg, decodeFile } = require('./support/sound');
+const { stateRate, numberingFrame, changingOggPackets, isSoundFrame } = require('./support/flacframes');
 
 const Seconds = 3;
-const tone = (rate) => [sine(440, Seconds * rate, { rate }), sine(660, Seconds * rate, { rate })];
+const tone = (rate, seconds = Seconds) => [
+  sine(440, seconds * rate, { rate }),
+  sine(660, seconds * rate, { rate }),
+];
 
 const files = {
   bank: tempFile('tiny.sf2', bankBytes()),
-  score: writeSong(tempFile('band.gp5'), bandSong({ tracks: 2, bars: 4 })),
+  // Long enough in one tempo for the sync to read the whole recording.
+  score: writeSong(tempFile('band.gp5'), bandSong({ tracks: 2, bars: 16 })),
   mp3: tempFile('export.mp3'),
   tile: tempFile('tile.svg'),
 };
 
-// Encodes the tone at the rate, then lets the change tell lies in the file's bytes.
-function encodeTone(name, rate, change) {
+// Encodes the tone at the rate, then lets the change tell lies in the file's bytes, in place or in a copy that it
+// answers.
+function encodeTone(name, rate, change, { options = [], seconds = Seconds } = {}) {
   const file = tempFile(name);
-  ffmpeg('-i', tempFile('source.wav', wavFile(tone(rate), rate)), file);
+  ffmpeg('-i', tempFile('source.wav', wavFile(tone(rate, seconds), rate)), ...options, file);
   const bytes = fs.readFileSync(file);
-  change(bytes);
-  return tempFile(name, bytes);
+  return tempFile(name, change(bytes) ?? bytes);
 }
 
+// FLAC writes a rate that is in none of its tables into each frame header, in hertz, or in tens of hertz when it is
+// a multiple of ten, so that the frames of a tone at such a rate can be made to state another in place.
+function oggFlacStating(name, rate, hertz) {
+  let frame = 0;
+  const change = (packet) => isSoundFrame(packet) && frame++ > 0 && stateRate(packet, hertz);
+  return encodeTone(name, rate, (bytes) => changingOggPackets(bytes, change), { options: ['-c:a', 'flac'] });
+}
+
+// The stream info of a FLAC file states the shortest and longest block from its byte 8 on, then the lengths of
+// frames, the rate, channels and sample width, and the number of frames in the 36 bits from the middle of byte 21.
+const statingNoLength = (bytes) => {
+  bytes[21] &= 0xf0;
+  bytes.fill(0, 22, 26);
+  return bytes;
+};
+
+// Each file holds the tone at the rate. Where it is whole, the engine has to find all of its frames; a recording may
+// be shorter where its frames are damage, never longer.
 const liars = {
   // Three seconds at 44100 Hz, of which the device would play 2048 frames a block, 32 s each.
-  'a WAV that states 64 Hz': tempFile('slow.wav', wavFile(tone(44100), 64)),
+  'a WAV that states 64 Hz': { recording: tempFile('slow.wav', wavFile(tone(44100), 64)), rate: 44100 },
   // The stream info's rate is the 20 bits from its byte 18 on.
-  'a FLAC whose stream info states 128 Hz': encodeTone('slow.flac', 192000, (bytes) =>
-    bytes.writeUIntBE((128 << 4) | (bytes[20] & 0x0f), 18, 3),
-  ),
+  'a FLAC whose stream info states 128 Hz': {
+    recording: encodeTone('slow.flac', 192000, (bytes) => {
+      bytes.writeUIntBE((128 << 4) | (bytes[20] & 0x0f), 18, 3);
+    }),
+    rate: 192000,
+  },
   // Each packet of PCM holds one frame, and the description's frames per packet follow its rate, format,
   // flags and bytes per packet. The times of the packets then leave a gap of 32768 frames after each frame.
-  'a CAF whose packets claim 32769 frames': encodeTone('long.caf', 44100, (bytes) =>
-    bytes.writeUInt32BE(32769, bytes.indexOf('desc') + 32),
-  ),
+  'a CAF whose packets claim 32769 frames': {
+    recording: encodeTone('long.caf', 44100, (bytes) => {
+      bytes.writeUInt32BE(32769, bytes.indexOf('desc') + 32);
+    }),
+    rate: 44100,
+    isWhole: true,
+  },
+  'a CAF whose packets claim 4097 frames': {
+    recording: encodeTone('gaps.caf', 44100, (bytes) => {
+      bytes.writeUInt32BE(4097, bytes.indexOf('desc') + 32);
+    }),
+    rate: 44100,
+    isWhole: true,
+  },
+  // The stream opens at the first frame's rate; every later frame would be stretched to 44101 times its length.
+  'an Ogg FLAC whose later frames state 1 Hz': {
+    recording: oggFlacStating('hertz.ogg', 44101, 1),
+    rate: 44101,
+  },
+  'an Ogg FLAC whose rate falls from 384 to 4 kHz after its first frame': {
+    recording: oggFlacStating('falling.ogg', 384000, 4000),
+    rate: 384000,
+  },
+  // libFLAC numbers the samples by the frame numbers.
+  'a FLAC that states no length and numbers its first frame 2^31 - 1': {
+    recording: encodeTone('numbered.flac', 44100, (bytes) =>
+      numberingFrame(statingNoLength(bytes), 0, 2 ** 31 - 1),
+    ),
+    rate: 44100,
+    isWhole: true,
+  },
+  // ... and by the stream info's length of a block, when the shortest and the longest are one, rather than the
+  // frames' own of 4608. It then puts silence in the place of every frame but the first. At 8 s, the length
+  // that the stream info states ends in none of the blocks so numbered.
+  'a FLAC of 8 s whose stream info states blocks of 65535 frames': {
+    recording: encodeTone(
+      'blocks.flac',
+      44100,
+      (bytes) => {
+        bytes.writeUInt16BE(65535, 8);
+        bytes.writeUInt16BE(65535, 10);
+      },
+      { seconds: 8 },
+    ),
+    rate: 44100,
+    seconds: 8,
+    isWhole: true,
+  },
 };
 
 // Makes every call that a recording meets, in a process of its own with a device that plays in real time, and
@@ -58,7 +129,7 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
         new Promise((resolve) => vld[`${name}Async`](...args, (error, result) => resolve({ error, result }))),
     );
   vld.auInit(bank, '');
-  met.open = (await call('wsOpen', score, recording, true)).error;
+  met.open = (await call('wsOpenSession', score, '', recording, true)).error;
   met.rate = vld.auGetSampleRate();
   await call('auPlay', false);
   await call('wsClose');
@@ -76,6 +147,7 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
     while (vld.auEncodeNextFrame() > 0);
     vld.auCloseEncoder();
   });
+  met.megabytes = process.resourceUsage().maxRSS / 1024;
   require('node:fs').writeFileSync(answers, JSON.stringify(met));
   process.exit(0);
 }
@@ -83,24 +155,29 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
 // A sanitizer's runtime makes every call slower by a factor of its own: under one, only the answers are checked.
 const measures = !nodeEnvironment.LD_PRELOAD;
 
-for (const [name, recording] of Object.entries(liars)) {
-  test(`${name}: every call answers, and none finds it longer than its sound`, () => {
-    fs.rmSync(files.mp3, { force: true });
-    const answers = tempFile('answers.json');
-    const { status, signal } = runInProcess(meetRecording, {
-      args: [{ ...files, recording, answers }],
-      env: { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null' },
-      timeout: 60000,
-    });
-    assert.equal(signal ?? status, 0);
-    const met = JSON.parse(fs.readFileSync(answers, 'utf8'));
-    for (const [step, seconds] of Object.entries(met.seconds)) {
-      if (measures) assert.ok(seconds < 3, `${step} took ${seconds.toFixed(2)} s`);
-    }
+// Meets the recording in a process of its own and answers what it met.
+function meet(recording) {
+  fs.rmSync(files.mp3, { force: true });
+  const answers = tempFile('answers.json');
+  const { status, signal } = runInProcess(meetRecording, {
+    args: [{ ...files, recording, answers }],
+    env: { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null' },
+    timeout: 60000,
+  });
+  assert.equal(signal ?? status, 0);
+  return JSON.parse(fs.readFileSync(answers, 'utf8'));
+}
 
-    const sound = decodeFile(recording);
-    const frames = sound.channels[0].length;
-    assert.ok(met.sync.totalTime <= frames / sound.rate + 1e-3, `${met.sync.totalTime} s`);
+for (const [name, { recording, rate, seconds = Seconds, isWhole = false }] of Object.entries(liars)) {
+  test(`${name}: every call answers within 2 s and 512 MB, and none finds it longer than its sound`, () => {
+    const met = meet(recording);
+    for (const [step, seconds] of Object.entries(met.seconds)) {
+      if (measures) assert.ok(seconds < 2, `${step} took ${seconds.toFixed(2)} s`);
+    }
+    if (measures) assert.ok(met.megabytes < 512, `the process took ${Math.round(met.megabytes)} MB`);
+
+    const frames = seconds * rate;
+    assert.ok(met.sync.totalTime <= seconds + 1e-3, `${met.sync.totalTime} s`);
     if (met.rate === 0) {
       // A rate that no recording has is a recording that cannot be decoded.
       assert.deepEqual(
@@ -110,9 +187,23 @@ for (const [name, recording] of Object.entries(liars)) {
       assert.equal(fs.existsSync(files.mp3), false);
       return;
     }
-    assert.deepEqual([met.open, met.rate], [null, sound.rate]);
-    assert.deepEqual([met.analyzer.result, met.tiles], [Math.floor(frames / 990), Math.floor(frames / 990)]);
-    assert.equal(met.export.result, frames);
-    assert.ok(decodeFile(files.mp3).channels[0].length <= frames);
+    assert.deepEqual([met.open, met.rate], [null, rate]);
+    const found = met.export.result;
+    assert.ok(isWhole ? found === frames : found > 0 && found < frames, `${found} frames of ${frames}`);
+    assert.deepEqual([met.analyzer.result, met.tiles], [Math.floor(found / 990), Math.floor(found / 990)]);
+    assert.ok(decodeFile(files.mp3).channels[0].length <= found);
   });
 }
+
+// However its packets are cut, the same sound costs about the same.
+test('a CAF whose packets claim 4097 frames costs about what the same sound costs in whole packets', () => {
+  const cut = meet(liars['a CAF whose packets claim 4097 frames'].recording);
+  const whole = meet(encodeTone('whole.caf', 44100, () => {}));
+  for (const [step, seconds] of Object.entries(cut.seconds)) {
+    if (measures)
+      assert.ok(
+        seconds < 2 * whole.seconds[step] + 0.1,
+        `${step}: ${seconds} s, whole ${whole.seconds[step]} s`,
+      );
+  }
+});

@@ -198,6 +198,29 @@ TEST(Reader, LosesOnlyTheDamagedBlockOfAFLACFile) {
     }
 }
 
+// libFLAC places each block by its number times the stream info's length of a block, and fills any gap that
+// this leaves with silence, the block after it included. A stream info that states blocks longer than the
+// frames' own makes the gaps. Only the first block keeps its sound, but none takes more time than it has.
+TEST(Reader, LastsWhatTheBlocksOfAFLACFileDecodeToWhateverTheirNumbersClaim) {
+    const TempDir folder;
+    const std::string path = encode(folder, musicWav(), "numbers.flac");
+    const Signal honest = readAll(path);
+    std::string content = readFile(path);
+    for (const size_t field : {8, 10}) content.replace(field, 2, "\xFF\xFF");
+    for (const bool statesLength : {true, false}) {
+        // The length is the 36 bits from the middle of byte 21 on.
+        if (!statesLength) {
+            content[21] = static_cast<char>(content[21] & 0xF0);
+            std::fill_n(content.begin() + 22, 4, '\0');
+        }
+        folder.write("numbers.flac", content);
+        EXPECT_EQ(2 * Reader(path).getTotalSamples(), std::ssize(honest)) << statesLength;
+        const Signal decoded = readAll(path);
+        EXPECT_EQ(largestDifference(std::span(decoded).first(2000), std::span(honest).first(2000)), 0);
+        expectSeeksToMatch(path, 0);
+    }
+}
+
 TEST(Reader, KnowsTheLengthOfARecordingOfOnePacketOrPage) {
     const TempDir folder;
     for (const auto& [name, frames] :
@@ -226,6 +249,21 @@ TEST(Reader, PlaysEveryStreamOfAChainedOgg) {
     const Signal mixed = readAll(folder.write("mixed.ogg", readFile(first) + readFile(other)));
     EXPECT_NEAR(mixed.size() / 2, Frames + 2 * Rate, 1000);
     EXPECT_GT(rms(std::span(mixed).last(Rate)), 0.1);
+}
+
+// A joined file's later part at half the rate has frames that last twice their samples, as its packets state.
+TEST(Reader, PlaysAllOfFilesOfTwoRatesJoined) {
+    const TempDir folder;
+    std::string joined;
+    for (const int rate : {44100, 22050}) {
+        const Signal tone = interleave({sine(440, 2 * rate, 0.5, rate), sine(660, 2 * rate, 0.5, rate)});
+        joined += readFile(encode(folder, wavFile(tone, 2, rate), std::to_string(rate) + ".mp3"));
+    }
+    const std::string path = folder.write("joined.mp3", joined);
+    EXPECT_EQ(Reader(path).getSampleRate(), 44100);
+    const Signal decoded = readAll(path);
+    EXPECT_NEAR(std::ssize(decoded) / 2, 4 * 44100, 5000);
+    EXPECT_GT(rms(std::span(decoded).last(2 * 44100)), 0.3);
 }
 
 // The frames in each packet, as the description of a CAF file states them.
