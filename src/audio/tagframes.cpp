@@ -24,7 +24,7 @@ constexpr size_t MaxTagInflatedBytes = 32 * MiB;
 // TagLib copies the rest of the tag for each compressed frame that it reads, at some 10 GB a second; past
 // this, the frames that it would read next are refused. Real tags, all frames compressed, copy some 500 MB at
 // most.
-constexpr size_t MaxCopiedBytes = size_t{2} << 30;
+constexpr size_t MaxCopiedBytes = size_t{1} << 30;
 
 enum TagFlag : uint8_t { TagUnsynchronised = 0x80, HasExtendedHeader = 0x40, HasFooter = 0x10 };
 // Versions 2.3 and 2.4 mark a frame in its second flag byte, by different bits.
@@ -101,7 +101,7 @@ public:
         if (!unsynchronised) return stored;
         piece.clear();
         for (const uint8_t byte : stored) {
-            if (!(afterFF && byte == 0x00)) piece.push_back(byte);
+            if (!afterFF || byte != 0x00) piece.push_back(byte);
             afterFF = byte == 0xFF;
         }
         return piece;
