@@ -27,6 +27,8 @@ const artist = textFrame('TPE1', 'Band');
 const pictureHeader = pictureData(Buffer.alloc(0));
 const bigCover = (length, options) =>
   frame('APIC', null, { stream: inflatingTo(length, pictureHeader, 0), states: length, ...options });
+const longTitle = (length) =>
+  frame('TIT2', null, { stream: inflatingTo(length, Buffer.of(0), 0x61), states: length });
 const titleStream = inflatingTo(300e6, Buffer.of(0), 0x61);
 const bigTitle = (options) => frame('TIT2', null, { stream: titleStream, states: 300e6, ...options });
 
@@ -83,6 +85,18 @@ for (const [name, [frames, title]] of Object.entries(inflating)) {
     assert.deepEqual([tags, saved, fs.existsSync(image)], [{ title, artist: 'Band' }, 0, false]);
   });
 }
+
+test('a cover of 16 MiB and a title of 1 MiB are read, and a byte more is left out', () => {
+  const image = tempFile('at the bound.jpg');
+  const atBound = readInProcess(mp3('bound.mp3', [longTitle(MiB), artist, bigCover(16 * MiB)]), image);
+  assert.deepEqual(
+    [atBound.tags.title, atBound.saved, fs.statSync(image).size],
+    [`${MiB - 1} characters`, 1, 16 * MiB - pictureHeader.length],
+  );
+  fs.rmSync(image);
+  const past = readInProcess(mp3('past.mp3', [longTitle(MiB + 1), artist, bigCover(16 * MiB + 1)]), image);
+  assert.deepEqual([past.tags, past.saved, fs.existsSync(image)], [{ title: '', artist: 'Band' }, 0, false]);
+});
 
 test('covers that each fit but together pass what a tag holds leave the first one', () => {
   const covers = Array(64).fill(bigCover(15 * MiB));
