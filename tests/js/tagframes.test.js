@@ -133,8 +133,8 @@ test('a compressed cover of a real size and a compressed title read as they are 
   assert.ok(fs.readFileSync(image).equals(picture));
 });
 
-// Stuffing bytes stand before each stream here: TagLib reads an unsynchronised frame's stream from the place
-// that the resynchronised bytes give.
+// Bytes that unsynchronisation stuffs stand before the title's frame and within it: TagLib finds the frame, and
+// its stream, where the resynchronised bytes place them.
 const layouts = {
   'an unsynchronised tag of version 2.3': [{ states: 0xffffffff }, { unsynchronised: true }],
   'a tag of version 2.4': [{ version: 4 }, { version: 4 }],
@@ -148,7 +148,8 @@ for (const [name, [options, layout]] of Object.entries(layouts)) {
   test(`in ${name}, a compressed title is read and one that inflates to 300 MB is left out`, () => {
     const { version } = options;
     const title = compressedFrame('TIT2', textData('Air'), options);
-    const frames = (first) => [first, textFrame('TPE1', 'Band', { version })];
+    const stuffed = frame('PRIV', Buffer.alloc(8, 0xff), { version, unsynchronised: options.unsynchronised });
+    const frames = (title) => [stuffed, title, textFrame('TPE1', 'Band', { version })];
     const image = tempFile('none.jpg');
     const read = readInProcess(mp3('real.mp3', frames(title), layout), image);
     const leftOut = readInProcess(mp3('inflating.mp3', frames(bigTitle(options)), layout), image);
