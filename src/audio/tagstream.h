@@ -5,6 +5,7 @@
 // tag's header where the tag begins before it reads the frames, so a tag is looked at when a read begins at
 // one, in whatever kind of file it is.
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
