@@ -1,5 +1,6 @@
 #include "audio/tags.h"
 
+#include "audio/tagstream.h"
 #include "utils/files.h"
 #include "xaudio/path.h"
 
@@ -9,14 +10,11 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
 
 namespace audio {
 
 namespace {
 
-// Given a path, TagLib would open the user's recording for writing.
-constexpr bool ReadOnly = true;
 constexpr bool WithAudioProperties = false;
 constexpr bool AsUTF8 = true;
 
@@ -44,7 +42,7 @@ TagLib::ByteVector coverOfM4A(TagLib::IOStream& stream) {
 nlohmann::json getTags(const std::string& path) {
     if (!utils::fileExists(path)) return nullptr;
 
-    TagLib::FileStream stream(path.c_str(), ReadOnly);
+    TagStream stream(path);
     const TagLib::FileRef file(&stream, WithAudioProperties);
     const TagLib::Tag* tag = file.tag();
     if (!tag) return nullptr;
@@ -54,7 +52,7 @@ nlohmann::json getTags(const std::string& path) {
 bool saveArtwork(const std::string& audioPath, const std::string& imagePath) {
     if (!utils::fileExists(audioPath) || utils::isSameFile(audioPath, imagePath)) return false;
 
-    TagLib::FileStream stream(audioPath.c_str(), ReadOnly);
+    TagStream stream(audioPath);
     const std::string extension = xaudio::extensionOf(audioPath);
     TagLib::ByteVector picture;
     if (extension == "mp3") picture = coverOfMP3(stream);

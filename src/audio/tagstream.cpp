@@ -1,0 +1,45 @@
+#include "audio/tagstream.h"
+
+#include <algorithm>
+#include <span>
+
+#include "audio/tagframes.h"
+
+namespace audio {
+namespace {
+
+// Given a path, TagLib would open the user's recording for writing.
+constexpr bool ReadOnly = true;
+
+std::span<const uint8_t> bytesOf(const TagLib::ByteVector& block) {
+    return {reinterpret_cast<const uint8_t*>(block.data()), block.size()};
+}
+
+} // namespace
+
+TagStream::TagStream(const std::string& path) : file(path.c_str(), ReadOnly) {}
+
+TagLib::ByteVector TagStream::readBlock(unsigned long length) {
+    const long start = file.tell();
+    TagLib::ByteVector block = file.readBlock(length);
+    if (block.startsWith("ID3") && tagsSeen.insert(start).second) {
+        lookAtTag(start);
+        file.seek(start + static_cast<long>(block.size()));
+    }
+    const long end = start + static_cast<long>(block.size());
+    for (auto byte = overlay.lower_bound(start); byte != overlay.end() && byte->first < end; ++byte)
+        block[static_cast<int>(byte->first - start)] = static_cast<char>(byte->second);
+    return block;
+}
+
+void TagStream::lookAtTag(long start) {
+    file.seek(start);
+    const size_t length = id3v2TagLength(bytesOf(file.readBlock(TagHeaderSize)));
+    if (length == 0) return;
+    file.seek(start);
+    const TagLib::ByteVector tag = file.readBlock(std::min<unsigned long>(length, file.length() - start));
+    for (const auto& [position, byte] : refusedFrames(bytesOf(tag)))
+        overlay[start + static_cast<long>(position)] = byte;
+}
+
+} // namespace audio
