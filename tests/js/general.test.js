@@ -22,6 +22,15 @@ test('decrypt undoes encrypt, in both forms', async () => {
   assert.equal(vld.encrypt('cut\0here'), vld.encrypt('cut'));
 });
 
+test('a function, an object or an array is no data, and undefined is a missing argument', async () => {
+  for (const wrong of [{}, [], () => {}, 5n]) {
+    assert.equal(vld.encrypt(wrong), null);
+    assert.equal(await errorOf('encrypt', wrong), 'UnknownError');
+    assert.equal(await errorOf('silenceErrors', wrong), 'UnknownError');
+  }
+  assert.equal(vld.encrypt(undefined), vld.encrypt(''));
+});
+
 test('a checksum is the SHA-256 of a file that can be read whole', async () => {
   for (const size of [0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 65535, 65536, 65537]) {
     const bytes = randomBytes(size);
@@ -53,6 +62,8 @@ test('the frame logs calls, callbacks and failures', () => {
     (vld, log) => {
       vld.initLog(log, 'verbose');
       vld.encrypt(5, () => console.log('never called'));
+      // A function where data is expected is no data, and leaves the pool with its call.
+      vld.decrypt(() => {});
       vld.encryptAsync({}, () => {});
     },
     { args: [log] },
@@ -63,9 +74,13 @@ test('the frame logs calls, callbacks and failures', () => {
     '[verbose] Adding callback (1)',
     '[error] An error occured while calling encrypt.',
     '[verbose] Removing callback (0)',
+    '[verbose] Calling decrypt Sync...',
+    '[verbose] Adding callback (1)',
+    '[error] An error occured while calling decrypt.',
+    '[verbose] Removing callback (0)',
     '[verbose] Calling encrypt Async...',
     '[verbose] Adding callback (1)',
-    '[verbose] Done encrypt',
+    '[error] An error occured while calling encrypt.',
     '[verbose] Removing callback (0)',
     '',
   ]);

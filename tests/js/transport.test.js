@@ -106,6 +106,32 @@ test('a speed or time that cannot be played is refused and changes nothing', asy
   }
 });
 
+test('a function is no time, and a number names no callback', () => {
+  const main = async (vld, { bank, score, recording }) => {
+    vld.auInit(bank, '');
+    vld.wsOpen(score, recording, true);
+    let reports = 0;
+    // The first function of the process, whose id is 0.
+    vld.auSetPlaybackTimeCallback(() => reports++);
+    vld.auSeek(2);
+    const time = vld.auGetPlaybackTime();
+    const seek = await new Promise((resolve) => vld.auSeekAsync(() => {}, resolve));
+    console.log(`${vld.auSeek(() => {})} ${seek} ${vld.auGetPlaybackTime() === time}`);
+    vld.setErrorCallback(0);
+    vld.setErrorCallback(null);
+    vld.auPlay();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    console.log(`${reports > 0}`);
+    vld.auClose();
+  };
+  const { status, stdout, stderr } = runInProcess(main, { args: [files], env: unpaced });
+  assert.equal(status, 0, stderr);
+  assert.deepEqual(
+    stdout.split('\n').filter((line) => line && !line.startsWith('[')),
+    ['null UnknownError true', 'true'],
+  );
+});
+
 test('a count-in needs its score, and goes with the players', async () => {
   openSong({ countIn: '' });
   assert.equal(await errorOf('auPlay', true), 'AudioErrNoCountIn');
