@@ -1,9 +1,11 @@
 'use strict';
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const { createHash, randomBytes } = require('node:crypto');
 const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, callAsync, resultOf, errorOf, runInProcess } = require('./support/engine');
+const { sine, wavFile, ffmpeg } = require('./support/sound');
 
 const turn = () => new Promise((resolve) => setImmediate(() => setImmediate(resolve)));
 const withoutTimes = (log) => log.replace(/^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] /gm, '').split('\n');
@@ -134,4 +136,47 @@ test('the error callback hears the latest thrown error until it is silenced or r
   assert.deepEqual(await hears(() => callAsync('encrypt', 1)), [['UnknownError']]);
   await resultOf('setErrorCallback', null);
   assert.deepEqual(await hears(() => vld.encrypt(1)), []);
+});
+
+test('no call waits for a pipe that it is to write, and the log skips one', () => {
+  const wav = tempFile('pipe.wav', wavFile([sine(440, 44100)]));
+  const cover = tempFile('pipe.png');
+  ffmpeg('-f', 'lavfi', '-i', 'color=red:size=16x16', '-frames:v', '1', cover);
+  const mp3 = tempFile('cover.mp3');
+  ffmpeg('-i', wav, '-i', cover, ...'-map 0 -map 1 -c:v copy -disposition:v attached_pic'.split(' '), mp3);
+  // Nothing ever reads it, so a writer that opened it would wait for ever.
+  const pipe = tempFile('target.pipe');
+  execFileSync('mkfifo', [pipe]);
+
+  const main = async (vld, { pipe, wav, mp3 }) => {
+    const inTime = async (name, ...args) => {
+      const start = Date.now();
+      const answers = [
+        vld[name](...args),
+        await new Promise((resolve) => vld[`${name}Async`](...args, resolve)),
+      ];
+      console.log(`${name} ${JSON.stringify(answers)} ${Date.now() - start < 5000}`);
+    };
+    vld.auInitAnalyzer(wav, 7, 1, 1, 100, 10);
+    await inTime('auProcessNextTile', pipe, '');
+    await inTime('auCloseAnalyzer');
+    await inTime('auSaveArtwork', mp3, pipe);
+    await inTime('auInitEncoder', wav, pipe, 0, 0);
+    await inTime('initLog', pipe, 'info');
+    // Both log an error, on the JavaScript thread and on another.
+    await inTime('wsReadInfo', pipe);
+  };
+  const { status, stdout, stderr } = runInProcess(main, { args: [{ pipe, wav, mp3 }], timeout: 30000 });
+  assert.equal(status, 0, stderr);
+  assert.deepEqual(
+    stdout.split('\n').filter((line) => line && !line.startsWith('[')),
+    [
+      'auProcessNextTile [null,"AudioErrAnalyze"] true',
+      'auCloseAnalyzer [null,null] true',
+      'auSaveArtwork [0,null] true',
+      'auInitEncoder [null,"UnknownError"] true',
+      'initLog [null,null] true',
+      'wsReadInfo [null,"ScoreIOErrVersion"] true',
+    ],
+  );
 });
