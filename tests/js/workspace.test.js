@@ -133,6 +133,27 @@ test('a failure has its name, and leaves open what was read', async () => {
   assert.equal(JSON.parse(vld.wsGetInfo()).title, 'Band');
 });
 
+test('a score whose reading failed stays open but is not saved over the file', async () => {
+  const file = tempFile('kept.vld');
+  const cut = tempFile('cut.gp5', fs.readFileSync(song).subarray(0, 1000));
+  const damaged = tempFile('damaged.vld', 'VLD     12345678 is no zlib stream');
+  for (const [importPath, workspacePath] of [
+    [cut, file],
+    [song, damaged],
+  ]) {
+    await resultOf('wsOpenScore', song, '');
+    await resultOf('wsSetSettings', '"the user\'s"');
+    await resultOf('wsSaveScore', file);
+    const saved = fs.readFileSync(workspacePath);
+
+    assert.equal(await errorOf('wsOpenScore', importPath, workspacePath), 'ScoreIOErrRead');
+    assert.notEqual(await resultOf('wsGetScore'), null);
+    assert.equal(await errorOf('wsSaveScore', workspacePath), 'ScoreIOErrWrite');
+    assert.equal(vld.wsSaveScore(workspacePath), null);
+    assert.deepEqual(fs.readFileSync(workspacePath), saved);
+  }
+});
+
 test('a path that holds a NUL names no file', async () => {
   const file = tempFile('nul.vld');
   const log = tempFile('nul.log');
