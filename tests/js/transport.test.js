@@ -106,6 +106,20 @@ test('a speed or time that cannot be played is refused and changes nothing', asy
   }
 });
 
+test('a seek past the end goes to where playing ends', () => {
+  openSong();
+  vld.auSeek(8.5);
+  vld.auPlay();
+  listen(1);
+  const end = vld.auGetPlaybackTime();
+  for (const far of [9.5, 1e9, Number.MAX_VALUE]) {
+    vld.auSeek(far);
+    assert.ok(Math.abs(vld.auGetPlaybackTime() - end) < 0.05, `${vld.auGetPlaybackTime()} after ${far}`);
+  }
+  vld.auSeek(8);
+  assert.ok(vld.auGetPlaybackTime() < 8);
+});
+
 test('a function is no time, and a number names no callback', () => {
   const main = async (vld, { bank, score, recording }) => {
     vld.auInit(bank, '');
