@@ -67,7 +67,7 @@ void syncFolder(const fs::path& folder) {
 }
 
 // What the saves of one target write beside it begins with this, and goes on with the saving process's id.
-// The name is not made from the target's, which may already be as long as a name can be.
+// The target's name may already be as long as a name can be, so only a digest of it goes in.
 std::string temporaryPrefix(const fs::path& target) {
     SHA256 digest;
     digest.update(target.filename().native());
