@@ -172,6 +172,7 @@ export function auInitAnalyzer(
 export function auProcessNextTile(fluxPath: string, rollPath: string): number | null;
 export function auPlay(withCountIn?: boolean): null;
 export function auPause(): null;
+/** A time past the end seeks to the end. */
 export function auSeek(time: number): null;
 export function auGetPlaybackTime(): number | null;
 /** Plays from `time` without reports, until `auFinishTest` pauses and seeks. */
