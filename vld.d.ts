@@ -15,7 +15,8 @@ export type ErrorName =
   | 'ScoreIOErrDecode'
   // A call that reads a score file: it is missing, or of no known format or version.
   | 'ScoreIOErrVersion'
-  // `wsSaveScore`: the file could not be written; the old one is as it was.
+  // `wsSaveScore`: the file could not be written, or the open score is what was read before its file failed; the
+  // old one is as it was.
   | 'ScoreIOErrWrite'
   // `auInit`: the system's sound could not be started.
   | 'AudioErrOutputInit'
@@ -38,9 +39,10 @@ export type ErrorName =
   | 'AudioErrNoOutput'
   // `auPlay(true)`: no count-in is loaded.
   | 'AudioErrNoCountIn'
-  // Any call given an argument of the wrong kind, or JSON text that does not parse; `wsOpen` and `wsOpenSession`
-  // for a recording that cannot be decoded (the score is open); `auInitAnalyzer` and `auInitEncoder` for a
-  // recording that is missing or cannot be decoded, and `auInitEncoder` for an MP3 file that cannot be written.
+  // Any call given an argument of the wrong kind (a function or an object for data, a path that holds a NUL), or
+  // JSON text that does not parse; `wsOpen` and `wsOpenSession` for a recording that cannot be decoded (the score
+  // is open); `auInitAnalyzer` and `auInitEncoder` for a recording that is missing or cannot be decoded, and
+  // `auInitEncoder` for an MP3 file that cannot be written.
   | 'UnknownError';
 
 /** Given to the completion callback only. */
@@ -93,7 +95,10 @@ export function wsOpenSession(
 ): Json<Score> | null;
 export function wsClose(): null;
 export function wsGetScore(): Json<Score> | null;
-/** Replaces the file in one step. Writes nothing when no score is open. */
+/**
+ * Replaces the file in one step. Writes nothing when no score is open, and refuses a score whose reading failed,
+ * which stays open as far as it was read.
+ */
 export function wsSaveScore(workspacePath: string): null;
 /** The sync data in use. */
 export function wsGetSync(): Json<SyncData> | null;
@@ -167,6 +172,7 @@ export function auInitAnalyzer(
 export function auProcessNextTile(fluxPath: string, rollPath: string): number | null;
 export function auPlay(withCountIn?: boolean): null;
 export function auPause(): null;
+/** A time past the end seeks to the end. */
 export function auSeek(time: number): null;
 export function auGetPlaybackTime(): number | null;
 /** Plays from `time` without reports, until `auFinishTest` pauses and seeks. */

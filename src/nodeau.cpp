@@ -27,7 +27,7 @@ void deviceChangeCallback(const char* name) {
 } // namespace
 
 void auInit(NodeWorker& call) {
-    audio::init(call.getStringParam(0), call.getStringParam(1));
+    audio::init(call.getPathParam(0), call.getPathParam(1));
 }
 
 void auClose(NodeWorker& /*call*/) {
@@ -79,11 +79,11 @@ void auInitAnalyzer(NodeWorker& call) {
         call.setNumberResult(0);
         return;
     }
-    call.setNumberResult(audio::initAnalyzer(call.getStringParam(0), settings));
+    call.setNumberResult(audio::initAnalyzer(call.getPathParam(0), settings));
 }
 
 void auProcessNextTile(NodeWorker& call) {
-    call.setNumberResult(audio::processNextTile(call.getStringParam(0), call.getStringParam(1)));
+    call.setNumberResult(audio::processNextTile(call.getPathParam(0), call.getPathParam(1)));
 }
 
 void auPlay(NodeWorker& call) {
@@ -139,16 +139,16 @@ void auSetFluxColor(NodeWorker& call) {
 }
 
 void auSaveArtwork(NodeWorker& call) {
-    call.setNumberResult(audio::saveArtwork(call.getStringParam(0), call.getStringParam(1)) ? 1 : 0);
+    call.setNumberResult(audio::saveArtwork(call.getPathParam(0), call.getPathParam(1)) ? 1 : 0);
 }
 
 void auGetTags(NodeWorker& call) {
-    call.setJSONResult(audio::getTags(call.getStringParam(0)));
+    call.setJSONResult(audio::getTags(call.getPathParam(0)));
 }
 
 void auInitEncoder(NodeWorker& call) {
-    call.setNumberResult(audio::initEncoder(call.getStringParam(0), call.getStringParam(1),
-                                            call.getIntParam(2), call.getIntParam(3)));
+    call.setNumberResult(audio::initEncoder(call.getPathParam(0), call.getPathParam(1), call.getIntParam(2),
+                                            call.getIntParam(3)));
 }
 
 void auEncodeNextFrame(NodeWorker& call) {
@@ -160,7 +160,7 @@ void auCloseEncoder(NodeWorker& /*call*/) {
 }
 
 void auInitSynthEncoder(NodeWorker& call) {
-    call.setNumberResult(audio::initSynthEncoder(call.getStringParam(0), call.getStringParam(1),
+    call.setNumberResult(audio::initSynthEncoder(call.getPathParam(0), call.getPathParam(1),
                                                  call.getIntParam(2), call.getIntParam(3)));
 }
 

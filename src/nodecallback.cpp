@@ -50,11 +50,10 @@ void NodeCallback::deliver() {
     call(message);
 }
 
-int64_t addCallback(const std::shared_ptr<NodeLoop>& loop, const Napi::Function& function,
-                    NodeCallback::Owner owner) {
+int64_t addCallback(const std::shared_ptr<NodeLoop>& loop, const Napi::Function& function) {
     std::unique_lock lock(poolLock);
     const int64_t id = lastCallbackId++;
-    callbackPool.emplace(id, std::make_shared<NodeCallback>(loop, id, owner));
+    callbackPool.emplace(id, std::make_shared<NodeCallback>(loop, id));
     const size_t size = callbackPool.size();
     lock.unlock();
 

@@ -21,11 +21,7 @@ class NodeCallback : public std::enable_shared_from_this<NodeCallback> {
 public:
     using Message = std::vector<nlohmann::json>; // The arguments of one call.
 
-    // A call's completion and progress callbacks go with the call; the others stay until they are removed.
-    enum class Owner { Call, Engine };
-
-    NodeCallback(std::shared_ptr<NodeLoop> loop, int64_t id, Owner owner)
-        : id(id), owner(owner), loop(std::move(loop)) {}
+    NodeCallback(std::shared_ptr<NodeLoop> loop, int64_t id) : id(id), loop(std::move(loop)) {}
 
     // Posts to the mailbox, which holds one message: a newer one replaces one not yet delivered.
     void callAsync(nlohmann::json value);
@@ -34,7 +30,6 @@ public:
     void call(const Message& message) const;
 
     const int64_t id;
-    const Owner owner;
     const std::shared_ptr<NodeLoop> loop;
 
 private:
@@ -44,8 +39,7 @@ private:
     Message mailbox; // Guarded by the pool's lock; empty when nothing waits.
 };
 
-int64_t addCallback(const std::shared_ptr<NodeLoop>& loop, const Napi::Function& function,
-                    NodeCallback::Owner owner);
+int64_t addCallback(const std::shared_ptr<NodeLoop>& loop, const Napi::Function& function);
 // From here on the callback receives nothing, not even a message already posted.
 void removeCallback(int64_t id);
 std::shared_ptr<NodeCallback> callbackWithId(int64_t id);

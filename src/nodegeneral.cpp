@@ -29,7 +29,7 @@ std::atomic<bool> errorCallbackEnabled = true;
 
 void initLog(NodeWorker& call) {
     if (call.getParamCount() == 0) return call.setError("Too few parameters");
-    logger::init(call.getStringParam(0), call.getStringParam(1));
+    logger::init(call.getPathParam(0), call.getStringParam(1));
 }
 
 void setErrorCallback(NodeWorker& call) {

@@ -1,5 +1,6 @@
 #include "nodeworker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -13,33 +14,39 @@ namespace {
 constexpr double ProgressStep = 0.01;
 constexpr size_t LongestJavaScriptString = (size_t{1} << 29) - 24;
 
+// Stands for a function or an object: every getter of data throws for it, as for any other wrong kind.
+const nlohmann::json NotData = nlohmann::json::object();
+
+// Texts keep their NULs here, so that a path can be refused rather than cut short.
 nlohmann::json toParam(const Napi::Value& value) {
     if (value.IsBoolean()) return value.As<Napi::Boolean>().Value();
     if (value.IsNumber()) return value.As<Napi::Number>().DoubleValue();
-    if (value.IsString()) {
-        std::string text = value.As<Napi::String>();
-        text.resize(std::min(text.find('\0'), text.size()));
-        return text;
-    }
-    if (!value.IsNull()) std::fputs("ERR NodeWorker: unknown parameter type.\n", stderr);
-    return nullptr;
+    if (value.IsString()) return value.As<Napi::String>().Utf8Value();
+    if (value.IsNull()) return nullptr;
+    std::fputs("ERR NodeWorker: unknown parameter type.\n", stderr);
+    // Left out, undefined is a missing argument.
+    return value.IsUndefined() ? nlohmann::json() : NotData;
 }
 
 } // namespace
 
 NodeWorker::NodeWorker(const Napi::CallbackInfo& info, size_t completionIndex,
                        const std::shared_ptr<NodeLoop>& loop) {
-    using Owner = NodeCallback::Owner;
     for (size_t i = 0; i < info.Length(); ++i) {
         if (!info[i].IsFunction()) {
             params.push_back(toParam(info[i]));
             continue;
         }
-        const bool isOurs = i == completionIndex || i == completionIndex + 1;
-        const int64_t id =
-            addCallback(loop, info[i].As<Napi::Function>(), isOurs ? Owner::Call : Owner::Engine);
-        if (isOurs) (i == completionIndex ? completionCallbackId : progressCallbackId) = id;
-        params.emplace_back(id);
+        // The body may run on another thread, where no function can be registered.
+        const int64_t id = addCallback(loop, info[i].As<Napi::Function>());
+        if (i == completionIndex) {
+            completionCallbackId = id;
+        } else if (i == completionIndex + 1) {
+            progressCallbackId = id;
+        } else {
+            functionParams.push_back({.index = i, .id = id});
+        }
+        params.push_back(NotData);
     }
 }
 
@@ -47,6 +54,7 @@ NodeWorker::~NodeWorker() {
     for (const int64_t id : {completionCallbackId, progressCallbackId}) {
         if (id != NoCallback) removeCallback(id);
     }
+    for (const FunctionParam& function : functionParams) removeCallback(function.id);
 }
 
 const nlohmann::json& NodeWorker::param(size_t index) const {
@@ -61,18 +69,28 @@ int NodeWorker::getIntParam(size_t index) const {
 }
 
 std::string NodeWorker::getStringParam(size_t index) const {
-    return isParamNull(index) ? std::string() : param(index).get<std::string>();
+    if (isParamNull(index)) return {};
+    const auto& text = param(index).get_ref<const std::string&>();
+    return text.substr(0, text.find('\0'));
+}
+
+std::string NodeWorker::getPathParam(size_t index) const {
+    if (isParamNull(index)) return {};
+    const auto& path = param(index).get_ref<const std::string&>();
+    if (path.find('\0') != std::string::npos) throw std::invalid_argument("A path holds a NUL");
+    return path;
 }
 
 nlohmann::json NodeWorker::getJSONParam(size_t index) const {
     return utils::parseJSON(getStringParam(index));
 }
 
-std::shared_ptr<NodeCallback> NodeWorker::getFunctionParam(size_t index) const {
-    if (!param(index).is_number() || std::isnan(getNumberParam(index))) return nullptr;
-    auto callback = callbackWithId(utils::truncateTo<int64_t>(getNumberParam(index)));
-    // A stray number must not take another call's completion callback, which is called exactly once.
-    return callback && callback->owner == NodeCallback::Owner::Engine ? callback : nullptr;
+std::shared_ptr<NodeCallback> NodeWorker::getFunctionParam(size_t index) {
+    const auto function = std::ranges::find(functionParams, index, &FunctionParam::index);
+    if (function == functionParams.end()) return nullptr;
+    auto callback = callbackWithId(function->id);
+    functionParams.erase(function);
+    return callback;
 }
 
 void NodeWorker::setStringResult(std::string text) {

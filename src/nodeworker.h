@@ -22,7 +22,7 @@ public:
     ~NodeWorker() override;
 
     // Callbacks count as arguments, and a missing argument reads as null. A getter throws for an argument of
-    // another kind, except that null is the empty text.
+    // another kind, except that null is the empty text. A function or an object is never data.
     size_t getParamCount() const { return params.size(); }
     bool isParamNull(size_t index) const { return param(index).is_null(); }
     bool getBoolParam(size_t index) const { return param(index).get<bool>(); }
@@ -30,10 +30,14 @@ public:
     // Truncated toward zero and held within the range of int. NaN is no such number.
     int getIntParam(size_t index) const;
     std::string getStringParam(size_t index) const;
+    // A text that names a file. A NUL in it would cut it short and name another file, so it throws.
+    std::string getPathParam(size_t index) const;
     // A text argument, parsed.
     nlohmann::json getJSONParam(size_t index) const;
-    // Null unless the argument is a function, or the id of one passed earlier.
-    std::shared_ptr<NodeCallback> getFunctionParam(size_t index) const;
+    // The function argument, which from then on stays in the pool until the caller removes it. Null for any
+    // other kind: a number is no callback's id. Functions that the body does not take leave the pool with the
+    // call.
+    std::shared_ptr<NodeCallback> getFunctionParam(size_t index);
 
     template <class Record>
     Record getRecordParam(size_t index) const {
@@ -62,7 +66,14 @@ public:
 private:
     const nlohmann::json& param(size_t index) const;
 
+    struct FunctionParam {
+        size_t index;
+        int64_t id;
+    };
+
     std::vector<nlohmann::json> params;
+    // Those of the data arguments that are functions, and not yet taken by the body.
+    std::vector<FunctionParam> functionParams;
     nlohmann::json result;
     nlohmann::json error;
     int64_t completionCallbackId = NoCallback;

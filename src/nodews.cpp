@@ -46,13 +46,13 @@ void storeSync(NodeWorker& call, const char* failure, auto store) {
 
 void wsReadInfo(NodeWorker& call) {
     scoreio::Score score;
-    scoreio::readScoreInfo(call.getStringParam(0), score, &call);
+    scoreio::readScoreInfo(call.getPathParam(0), score, &call);
     answerRecord(call, &score);
 }
 
 void wsOpen(NodeWorker& call) {
-    const std::string scorePath = call.getStringParam(0);
-    const std::string audioPath = call.getStringParam(1);
+    const std::string scorePath = call.getPathParam(0);
+    const std::string audioPath = call.getPathParam(1);
     const bool startSession = call.getBoolParam(2);
     logPath("Opening score at '", scorePath);
     logPath("Audio at '", audioPath);
@@ -61,8 +61,8 @@ void wsOpen(NodeWorker& call) {
 }
 
 void wsOpenScore(NodeWorker& call) {
-    const std::string importPath = call.getStringParam(0);
-    const std::string workspacePath = call.getStringParam(1);
+    const std::string importPath = call.getPathParam(0);
+    const std::string workspacePath = call.getPathParam(1);
     logPath("Opening score at '", importPath);
     logPath("Settings from '", workspacePath);
     workspace::openScore(importPath, workspacePath, &call);
@@ -70,9 +70,9 @@ void wsOpenScore(NodeWorker& call) {
 }
 
 void wsOpenSession(NodeWorker& call) {
-    const std::string importPath = call.getStringParam(0);
-    const std::string workspacePath = call.getStringParam(1);
-    const std::string audioPath = call.getStringParam(2);
+    const std::string importPath = call.getPathParam(0);
+    const std::string workspacePath = call.getPathParam(1);
+    const std::string audioPath = call.getPathParam(2);
     const bool startSession = call.getBoolParam(3);
     logPath("Opening score at '", importPath);
     logPath("Settings from '", workspacePath);
@@ -95,7 +95,7 @@ void wsGetScore(NodeWorker& call) {
 }
 
 void wsSaveScore(NodeWorker& call) {
-    workspace::saveScore(call.getStringParam(0), &call);
+    workspace::saveScore(call.getPathParam(0), &call);
 }
 
 void wsGetSync(NodeWorker& call) {
@@ -107,11 +107,11 @@ void wsSetSync(NodeWorker& call) {
 }
 
 void wsClearSync(NodeWorker& call) {
-    if (requireScore(call)) workspace::clearSyncData(call.getStringParam(0));
+    if (requireScore(call)) workspace::clearSyncData(call.getPathParam(0));
 }
 
 void wsAutoSync(NodeWorker& call) {
-    call.setStringResult(workspace::autoSync(call.getStringParam(0), &call).str());
+    call.setStringResult(workspace::autoSync(call.getPathParam(0), &call).str());
 }
 
 void wsCancelAutoSync(NodeWorker&) {
@@ -132,7 +132,7 @@ void wsSetSyncPointsForAudio(NodeWorker& call) {
         // Null and an empty object count as an empty list.
         std::vector<scoreio::SyncPoint> points;
         if (!utils::readJSON(value, points) && !value.empty()) throw std::invalid_argument("Not a list");
-        workspace::setSyncPoints(std::move(points), call.getStringParam(1));
+        workspace::setSyncPoints(std::move(points), call.getPathParam(1));
     });
 }
 
@@ -193,5 +193,5 @@ void wsGetTrackEvents(NodeWorker& call) {
 }
 
 void wsGetChecksum(NodeWorker& call) {
-    call.setStringResult(utils::sha256File(call.getStringParam(0)));
+    call.setStringResult(utils::sha256File(call.getPathParam(0)));
 }

@@ -141,6 +141,9 @@ void seekAll(double time) {
     requireFinite(time);
     const Transport transport;
     regroup(transport.output);
+    // Beyond the end there is nothing to hear, and no time to report but the end.
+    if (const PlayerBase* const leader = leaderOf(transport.output))
+        time = std::min(time, leader->getEndSeekTime());
     for (const auto& player : transport.band()) player->seek(time);
 }
 

@@ -23,6 +23,12 @@ File fopen_safe(const std::string& path, const char* mode);
 // without waiting, since opening or reading one could block for ever or never end.
 File openForReading(const std::string& path);
 
+enum class Writing { Over, AtEnd, New };
+
+// The same for writing, from the start, at the end, or into a file that must not exist yet. A missing file is
+// created; nothing but a plain file is written to.
+File openForWriting(const std::string& path, Writing writing = Writing::Over);
+
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 

@@ -19,7 +19,7 @@ void writeLine(std::string_view text) {
     const std::lock_guard lock(mutex);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (logPath.empty()) return;
-    if (const auto file = utils::fopen_safe(logPath, "a"))
+    if (const auto file = utils::openForWriting(logPath, utils::Writing::AtEnd))
         std::fwrite(text.data(), 1, text.size(), file.get());
 }
 

@@ -20,14 +20,20 @@ std::mutex mutex;
 std::unique_ptr<scoreio::Score> score;
 std::optional<scoreio::SyncData> syncData; // A copy, since the score's list moves as it grows and shrinks.
 std::shared_ptr<const audio::Sync> sync;
+// Set while the open score is only what was read before a file failed. Saved, it would replace the user's
+// workspace file with less than it holds.
+bool readFailed = false;
 
 void importScore(const std::string& path, utils::Worker* worker) {
     cleanUp();
     score = std::make_unique<scoreio::Score>();
+    readFailed = true;
     scoreio::readScore(path, *score, worker);
+    readFailed = false;
 }
 
 void mergeWorkspaceFile(const std::string& path, utils::Worker* worker) {
+    readFailed = true;
     try {
         scoreio::Score stored;
         scoreio::readScore(path, stored, worker);
@@ -37,6 +43,7 @@ void mergeWorkspaceFile(const std::string& path, utils::Worker* worker) {
         logger::info << "Skip reading vld file. It has been created with a newer version of Velunda."
                      << "\n";
     }
+    readFailed = false;
     logger::verbose << "Vld score read"
                     << "\n";
 }
@@ -106,7 +113,12 @@ void cleanUp() {
 }
 
 void saveScore(const std::string& path, utils::Worker* worker) {
-    if (score) scoreio::writeScore(path, *score, worker);
+    if (!score) return;
+    if (readFailed) {
+        logger::error << "A score whose reading failed is not saved at " << path << "\n";
+        throw scoreio::ScoreIOErr::Write;
+    }
+    scoreio::writeScore(path, *score, worker);
 }
 
 const scoreio::Score* getScore() {

@@ -24,7 +24,7 @@ void openScore(const std::string& importPath, const std::string& workspacePath, 
 void openSession(const std::string& importPath, const std::string& workspacePath,
                  const std::string& audioPath, bool initSession, utils::Worker* worker);
 void cleanUp();
-// Writes nothing when no score is open.
+// Writes nothing when no score is open, and refuses with ScoreIOErr::Write a score whose reading failed.
 void saveScore(const std::string& path, utils::Worker* worker);
 
 // Null when there is no such thing.

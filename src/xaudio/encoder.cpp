@@ -46,7 +46,7 @@ Encoder::Encoder(const std::string& path, const EncoderParams& params)
     if (!lame || framesPerRound < 1 || !configure(lame.get(), params)) {
         throw std::runtime_error("Error initializing MP3 encoder.");
     }
-    file = utils::fopen_safe(path, "wb");
+    file = utils::openForWriting(path);
     if (!file) throw std::runtime_error("Failed to create MP3 file.");
 }
 

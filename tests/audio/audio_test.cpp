@@ -69,7 +69,7 @@ TEST_F(Session, DrivesPlayersOneByOne) {
 TEST_F(Session, CountsFromTheNextBarWithinASixteenthOfIt) {
     audio::initSession("", &score, nullptr);
     score = {};
-    for (const auto& [tick, fromBar] : {std::pair{50.0, 2.0}, {92.0, 44.0}, {94.0, -2.0}, {150.0, 54.0}}) {
+    for (const auto& [tick, fromBar] : {std::pair{50.0, 2.0}, {92.0, 44.0}, {94.0, -2.0}, {130.0, 34.0}}) {
         audio::seekAll(tick / 24 + 0.055 + 4368.0 / 44100);
         EXPECT_NEAR(audio::getPosTicksFromBarStart(), fromBar, 0.001);
     }

@@ -2,6 +2,8 @@
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
+const fs = require('node:fs');
+const path = require('node:path');
 const { test } = require('node:test');
 const { vld, addonPath, tempFile } = require('../js/support/engine');
 const { writeSong, bandSong } = require('../js/support/gpsong');
@@ -44,4 +46,11 @@ test('a process that is killed while it saves leaves the old or the new file', a
       `save ${begun} had begun, the file holds ${settings}`,
     );
   }
+  // What the killed saves left goes with the next save.
+  vld.wsSaveScore(file);
+  const folder = path.dirname(file);
+  assert.deepEqual(
+    fs.readdirSync(folder).filter((name) => name.startsWith('.saving-')),
+    [],
+  );
 });

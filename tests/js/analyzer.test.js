@@ -1,9 +1,7 @@
 'use strict';
 const assert = require('node:assert/strict');
-const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const { test } = require('node:test');
-const { setTimeout: sleep } = require('node:timers/promises');
 const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
 const { openSong } = require('./support/session');
 const { wavFile } = require('./support/sound');
@@ -183,30 +181,24 @@ test('a colour cannot add markup', () => {
   assert.doesNotMatch(read(rollPath), /red|blue/);
 });
 
-test('a tile under way holds up neither the transport nor the end of the session', async (t) => {
-  // The tile sticks at this pipe until it is read, which the rescuer does only if a call hangs.
-  const pipe = tempFile('pipe.svg');
-  execFileSync('mkfifo', [pipe]);
-  const rescuer = spawn(process.execPath, [
-    '-e',
-    'setTimeout(fs.readFileSync, 30000, process.argv[1])',
-    pipe,
-  ]);
-  t.after(() => rescuer.kill());
-
+test('a tile under way holds up neither the transport nor the end of the session', async () => {
+  // One tile of two minutes takes long enough for a call that waited for it to be caught.
+  const tune = melody(22050);
+  const signal = new Float32Array(17 * tune.length);
+  for (let i = 0; i < 17; i++) signal.set(tune, i * tune.length);
+  const long = tempFile('long.wav', wavFile([signal], 22050));
   openSong();
-  vld.auInitAnalyzer(recording, 7, 1, 1, 100, 10);
-  const roll = tempFile('first.svg');
-  const tile = resultOf('auProcessNextTile', pipe, roll);
-  while (!fs.existsSync(roll)) await sleep(5);
+  const total = vld.auInitAnalyzer(long, 7, 1, 1, 2 ** 31 - 1, 10);
+  let drawn = false;
+  const tile = resultOf('auProcessNextTile', fluxPath, rollPath).finally(() => (drawn = true));
 
   await resultOf('auPlay', false);
   await resultOf('auSeek', 1);
   vld.auPause();
   closeEngine();
-  assert.ok(!fs.existsSync(`${pipe}.json`), 'a call waited for the tile');
+  assert.ok(!drawn, 'a call waited for the tile');
 
-  assert.equal(parseSvg(read(pipe)).width, 100);
-  assert.equal(await tile, 100);
+  assert.equal(await tile, total);
+  assert.equal(parseSvg(read(fluxPath)).width, total);
   assert.equal(vld.auProcessNextTile('', ''), -1);
 });

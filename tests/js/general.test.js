@@ -1,9 +1,11 @@
 'use strict';
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const { createHash, randomBytes } = require('node:crypto');
 const fs = require('node:fs');
 const { test } = require('node:test');
 const { vld, tempFile, callAsync, resultOf, errorOf, runInProcess } = require('./support/engine');
+const { sine, wavFile, ffmpeg } = require('./support/sound');
 
 const turn = () => new Promise((resolve) => setImmediate(() => setImmediate(resolve)));
 const withoutTimes = (log) => log.replace(/^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] /gm, '').split('\n');
@@ -20,6 +22,15 @@ test('decrypt undoes encrypt, in both forms', async () => {
   assert.deepEqual(bytes.subarray(77), bytes.subarray(0, 77));
   assert.notEqual(bytes.toString(), 'x'.repeat(154));
   assert.equal(vld.encrypt('cut\0here'), vld.encrypt('cut'));
+});
+
+test('a function, an object or an array is no data, and undefined is a missing argument', async () => {
+  for (const wrong of [{}, [], () => {}, 5n]) {
+    assert.equal(vld.encrypt(wrong), null);
+    assert.equal(await errorOf('encrypt', wrong), 'UnknownError');
+    assert.equal(await errorOf('silenceErrors', wrong), 'UnknownError');
+  }
+  assert.equal(vld.encrypt(undefined), vld.encrypt(''));
 });
 
 test('a checksum is the SHA-256 of a file that can be read whole', async () => {
@@ -53,6 +64,8 @@ test('the frame logs calls, callbacks and failures', () => {
     (vld, log) => {
       vld.initLog(log, 'verbose');
       vld.encrypt(5, () => console.log('never called'));
+      // A function where data is expected is no data, and leaves the pool with its call.
+      vld.decrypt(() => {});
       vld.encryptAsync({}, () => {});
     },
     { args: [log] },
@@ -63,9 +76,13 @@ test('the frame logs calls, callbacks and failures', () => {
     '[verbose] Adding callback (1)',
     '[error] An error occured while calling encrypt.',
     '[verbose] Removing callback (0)',
+    '[verbose] Calling decrypt Sync...',
+    '[verbose] Adding callback (1)',
+    '[error] An error occured while calling decrypt.',
+    '[verbose] Removing callback (0)',
     '[verbose] Calling encrypt Async...',
     '[verbose] Adding callback (1)',
-    '[verbose] Done encrypt',
+    '[error] An error occured while calling encrypt.',
     '[verbose] Removing callback (0)',
     '',
   ]);
@@ -119,4 +136,47 @@ test('the error callback hears the latest thrown error until it is silenced or r
   assert.deepEqual(await hears(() => callAsync('encrypt', 1)), [['UnknownError']]);
   await resultOf('setErrorCallback', null);
   assert.deepEqual(await hears(() => vld.encrypt(1)), []);
+});
+
+test('no call waits for a pipe that it is to write, and the log skips one', () => {
+  const wav = tempFile('pipe.wav', wavFile([sine(440, 44100)]));
+  const cover = tempFile('pipe.png');
+  ffmpeg('-f', 'lavfi', '-i', 'color=red:size=16x16', '-frames:v', '1', cover);
+  const mp3 = tempFile('cover.mp3');
+  ffmpeg('-i', wav, '-i', cover, ...'-map 0 -map 1 -c:v copy -disposition:v attached_pic'.split(' '), mp3);
+  // Nothing ever reads it, so a writer that opened it would wait for ever.
+  const pipe = tempFile('target.pipe');
+  execFileSync('mkfifo', [pipe]);
+
+  const main = async (vld, { pipe, wav, mp3 }) => {
+    const inTime = async (name, ...args) => {
+      const start = Date.now();
+      const answers = [
+        vld[name](...args),
+        await new Promise((resolve) => vld[`${name}Async`](...args, resolve)),
+      ];
+      console.log(`${name} ${JSON.stringify(answers)} ${Date.now() - start < 5000}`);
+    };
+    vld.auInitAnalyzer(wav, 7, 1, 1, 100, 10);
+    await inTime('auProcessNextTile', pipe, '');
+    await inTime('auCloseAnalyzer');
+    await inTime('auSaveArtwork', mp3, pipe);
+    await inTime('auInitEncoder', wav, pipe, 0, 0);
+    await inTime('initLog', pipe, 'info');
+    // Both log an error, on the JavaScript thread and on another.
+    await inTime('wsReadInfo', pipe);
+  };
+  const { status, stdout, stderr } = runInProcess(main, { args: [{ pipe, wav, mp3 }], timeout: 30000 });
+  assert.equal(status, 0, stderr);
+  assert.deepEqual(
+    stdout.split('\n').filter((line) => line && !line.startsWith('[')),
+    [
+      'auProcessNextTile [null,"AudioErrAnalyze"] true',
+      'auCloseAnalyzer [null,null] true',
+      'auSaveArtwork [0,null] true',
+      'auInitEncoder [null,"UnknownError"] true',
+      'initLog [null,null] true',
+      'wsReadInfo [null,"ScoreIOErrVersion"] true',
+    ],
+  );
 });

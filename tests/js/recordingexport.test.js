@@ -2,7 +2,8 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test } = require('node:test');
-const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
+const { spawnSync } = require('node:child_process');
+const { vld, addonPath, nodeEnvironment, tempFile, resultOf, errorOf } = require('./support/engine');
 const {
   sine,
   wavFile,
@@ -114,9 +115,29 @@ test('an export that cannot start fails, harms no file and leaves no export runn
   assert.equal(fs.readFileSync(earlier, 'utf8'), 'earlier');
 });
 
-test('a full disk fails the step and the close', async () => {
-  await resultOf('auInitEncoder', recordingOf([sine(440, 10000)]), '/dev/full', 0, 0);
-  assert.equal(await errorOf('auEncodeNextFrame'), 'UnknownError');
-  assert.equal(await errorOf('auCloseEncoder'), 'UnknownError');
-  assert.equal(await resultOf('auEncodeNextFrame'), 0);
+test('a full disk fails the step and the close', () => {
+  const main = async (vld, recording, mp3) => {
+    const errorOf = (name, ...args) => new Promise((resolve) => vld[`${name}Async`](...args, resolve));
+    for (const step of [['auInitEncoder', recording, mp3, 0, 0], ['auEncodeNextFrame'], ['auCloseEncoder']])
+      console.log(await errorOf(...step));
+    console.log(vld.auEncodeNextFrame());
+  };
+  const script = `(${main})(require(${JSON.stringify(addonPath)}), ...process.argv.slice(1))`;
+  // Past its limit a file grows no more, as on a full disk; Node ignores the signal that would end it.
+  const { stdout, stderr } = spawnSync(
+    'sh',
+    [
+      '-c',
+      'ulimit -f 1 && exec "$@"',
+      'sh',
+      process.execPath,
+      '-e',
+      script,
+      recordingOf([sine(440, 10000)]),
+      mp3,
+    ],
+    { encoding: 'utf8', env: nodeEnvironment },
+  );
+  const lines = stdout.split('\n').filter((line) => line && !line.startsWith('['));
+  assert.deepEqual(lines, ['null', 'UnknownError', 'UnknownError', '0'], stderr);
 });

@@ -106,6 +106,46 @@ test('a speed or time that cannot be played is refused and changes nothing', asy
   }
 });
 
+test('a seek past the end goes to where playing ends', () => {
+  openSong();
+  vld.auSeek(8.5);
+  vld.auPlay();
+  listen(1);
+  const end = vld.auGetPlaybackTime();
+  for (const far of [9.5, 1e9, Number.MAX_VALUE]) {
+    vld.auSeek(far);
+    assert.ok(Math.abs(vld.auGetPlaybackTime() - end) < 0.05, `${vld.auGetPlaybackTime()} after ${far}`);
+  }
+  vld.auSeek(8);
+  assert.ok(vld.auGetPlaybackTime() < 8);
+});
+
+test('a function is no time, and a number names no callback', () => {
+  const main = async (vld, { bank, score, recording }) => {
+    vld.auInit(bank, '');
+    vld.wsOpen(score, recording, true);
+    let reports = 0;
+    // The first function of the process, whose id is 0.
+    vld.auSetPlaybackTimeCallback(() => reports++);
+    vld.auSeek(2);
+    const time = vld.auGetPlaybackTime();
+    const seek = await new Promise((resolve) => vld.auSeekAsync(() => {}, resolve));
+    console.log(`${vld.auSeek(() => {})} ${seek} ${vld.auGetPlaybackTime() === time}`);
+    vld.setErrorCallback(0);
+    vld.setErrorCallback(null);
+    vld.auPlay();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    console.log(`${reports > 0}`);
+    vld.auClose();
+  };
+  const { status, stdout, stderr } = runInProcess(main, { args: [files], env: unpaced });
+  assert.equal(status, 0, stderr);
+  assert.deepEqual(
+    stdout.split('\n').filter((line) => line && !line.startsWith('[')),
+    ['null UnknownError true', 'true'],
+  );
+});
+
 test('a count-in needs its score, and goes with the players', async () => {
   openSong({ countIn: '' });
   assert.equal(await errorOf('auPlay', true), 'AudioErrNoCountIn');

@@ -133,6 +133,54 @@ test('a failure has its name, and leaves open what was read', async () => {
   assert.equal(JSON.parse(vld.wsGetInfo()).title, 'Band');
 });
 
+test('a score whose reading failed stays open but is not saved over the file', async () => {
+  const file = tempFile('kept.vld');
+  const cut = tempFile('cut.gp5', fs.readFileSync(song).subarray(0, 1000));
+  const damaged = tempFile('damaged.vld', 'VLD     12345678 is no zlib stream');
+  for (const [importPath, workspacePath] of [
+    [cut, file],
+    [song, damaged],
+  ]) {
+    await resultOf('wsOpenScore', song, '');
+    await resultOf('wsSetSettings', '"the user\'s"');
+    await resultOf('wsSaveScore', file);
+    const saved = fs.readFileSync(workspacePath);
+
+    assert.equal(await errorOf('wsOpenScore', importPath, workspacePath), 'ScoreIOErrRead');
+    assert.notEqual(await resultOf('wsGetScore'), null);
+    assert.equal(await errorOf('wsSaveScore', workspacePath), 'ScoreIOErrWrite');
+    assert.equal(vld.wsSaveScore(workspacePath), null);
+    assert.deepEqual(fs.readFileSync(workspacePath), saved);
+  }
+});
+
+test('a path that holds a NUL names no file', async () => {
+  const file = tempFile('nul.vld');
+  const log = tempFile('nul.log');
+  await resultOf('wsOpenScore', song, '');
+  await resultOf('wsSaveScore', file);
+  const saved = fs.readFileSync(file);
+  await resultOf('wsSetSettings', '"changed"');
+  const calls = [
+    ['wsSaveScore', `${file}\0.bak`],
+    ['wsOpenScore', `${song}\0.bak`, ''],
+    ['wsOpenSession', song, `${file}\0`, '', false],
+    ['wsOpen', song, `${recordings[0]}\0`, false],
+    ['wsReadInfo', `${song}\0`],
+    ['wsGetChecksum', `${recordings[0]}\0`],
+    ['wsAutoSync', `${recordings[0]}\0`],
+    ['initLog', `${log}\0`, 'info'],
+    ['auGetTags', `${recordings[0]}\0`],
+    ['auInitAnalyzer', `${recordings[0]}\0`, 7, 1, 1, 400, 10],
+    ['auInitEncoder', recordings[0], `${tempFile('nul.mp3')}\0`, 0, 0],
+  ];
+  for (const call of calls) assert.equal(await errorOf(...call), 'UnknownError', call[0]);
+  assert.equal(await errorOf('wsSetSyncPointsForAudio', '[]', `${recordings[0]}\0`), 'AudioErrSetSyncPoints');
+  assert.deepEqual(fs.readFileSync(file), saved);
+  assert.ok(!fs.existsSync(log) && !fs.existsSync(tempFile('nul.mp3')));
+  assert.equal(JSON.parse(await resultOf('wsGetSettings')), 'changed');
+});
+
 test('"Async" calls on the workspace run in the order in which they were made', async () => {
   const calls = [callAsync('wsOpenScore', song, '')];
   for (let i = 0; i < 50; i++) calls.push(callAsync('wsSetSettings', `${i}`), callAsync('wsGetSettings'));

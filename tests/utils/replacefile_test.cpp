@@ -1,7 +1,12 @@
 #include "utils/replacefile.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/sizelimit.h"
 #include "support/tempdir.h"
@@ -53,6 +58,40 @@ TEST(ReplaceFile, ReplacesNothingButAFile) {
         EXPECT_FALSE(utils::replaceFile(dir.path(name), "text")) << name;
     }
     EXPECT_EQ(fileCount(dir), 3);
+}
+
+// Saves in a process of its own, which dies of the file's size limit halfway, as if it were killed.
+void saveAndDie(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit size{.rlim_cur = 10, .rlim_max = 10};
+        const rlimit noCore{};
+        setrlimit(RLIMIT_FSIZE, &size);
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        utils::replaceFile(path, std::string(100, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(ReplaceFile, RemovesWhatAKilledSaveOfTheFileLeft) {
+    const fixtures::TempDir dir;
+    const std::string song = dir.write("song", "old");
+    const std::string other = dir.write("other", "old");
+    saveAndDie(song);
+    // This one takes away what the first left, and leaves its own.
+    saveAndDie(song);
+    saveAndDie(other);
+    ASSERT_EQ(fileCount(dir), 4);
+
+    ASSERT_TRUE(utils::replaceFile(song, "new"));
+    EXPECT_EQ(fixtures::readFile(song), "new");
+    EXPECT_EQ(fileCount(dir), 3);
+    ASSERT_TRUE(utils::replaceFile(other, "new"));
+    EXPECT_EQ(fileCount(dir), 2);
 }
 
 } // namespace

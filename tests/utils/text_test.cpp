@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/tempdir.h"
 #include "utils/base64.h"
@@ -57,7 +60,19 @@ TEST(Files, PathsAndWrites) {
     EXPECT_FALSE(fileExists(dir.path("a")));
     EXPECT_TRUE(writeStringStreamToFile(std::ostringstream("text"), dir.path("a")));
     EXPECT_EQ(fixtures::readFile(dir.path("a")), "text");
-    EXPECT_FALSE(writeFile("/dev/full", "text"));
+
+    // A pipe would wait for a reader, and a device or a folder is no file to keep: none is written.
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    for (const auto& target : {dir.path("pipe"), dir.path(), std::string("/dev/full")}) {
+        EXPECT_FALSE(writeFile(target, "text")) << target;
+        EXPECT_EQ(openForWriting(target, Writing::AtEnd), nullptr) << target;
+    }
+    // Nor when something reads at the other end.
+    const int reader = open(dir.path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_FALSE(writeFile(dir.path("pipe"), "text"));
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0);
+    close(reader);
 }
 
 } // namespace

@@ -107,8 +107,15 @@ void PlayerBase::setLoopTimes(int times) {
 // The delay is counted in output frames, each of which plays `speed` frames of the material, so what is heard
 // lags the position by more than the latency when fast.
 double PlayerBase::getPlaybackTime() const {
-    const double lag = static_cast<double>(getDelay() * speed.source) / static_cast<double>(speed.output);
-    return (static_cast<double>(transport.position) - lag) / sampleRate - timeOffset;
+    return (static_cast<double>(transport.position) - getLagFrames()) / sampleRate - timeOffset;
+}
+
+double PlayerBase::getLagFrames() const {
+    return static_cast<double>(getDelay() * speed.source) / static_cast<double>(speed.output);
+}
+
+double PlayerBase::getEndSeekTime() const {
+    return (getEndPos() + getLagFrames()) / sampleRate;
 }
 
 double PlayerBase::getResumeTime() const {

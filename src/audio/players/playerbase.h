@@ -59,6 +59,9 @@ public:
     // Where the player's own material ends, which may be before the others' does.
     double getEndPos() const;
     bool isPastEnd() const;
+    // The time to seek to for the end: from there, what is heard is the end of the material, as when it has
+    // played to it.
+    double getEndSeekTime() const;
     // Takes up the other player's position, and plays if that one does.
     void follow(const PlayerBase& leader);
 
@@ -129,6 +132,8 @@ private:
     };
 
     int64_t toFrames(double time) const;
+    // The frames of the material by which what is heard lags the position.
+    double getLagFrames() const;
     bool isLooping() const;
     int64_t getLoopLength() const;
     int64_t framesToLoopEnd() const;
