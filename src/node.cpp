@@ -142,6 +142,7 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
         loop->post([home = loop.get(), call = std::move(call)] {
             // First, or a `wait` in the completion callback would wait for this very call.
             home->endCall();
+            answerInLanes(call);
             call->finish();
         });
     };

@@ -22,7 +22,8 @@ struct LaneState {
 std::mutex mutex; // Guards the three below.
 std::array<LaneState, LaneCount> lanes;
 bool stopping = false;
-// For each name, the call that its cancel ended last. The caller sees it run until its answer is delivered.
+// For each name, the call that its cancel ended last, until its answer is delivered: the caller sees it run
+// until then.
 std::map<std::string, std::weak_ptr<NodeWorker>, std::less<>> cancelledCalls;
 
 void forEachLaneOf(const LaneCall& call, auto visit) {
@@ -96,6 +97,14 @@ bool cancelInLanes(std::string_view name) {
         }
     }
     return false;
+}
+
+void answerInLanes(const std::shared_ptr<NodeWorker>& call) {
+    const std::lock_guard lock(mutex);
+    // Compared by owner: locking the weak pointers could make this thread the last owner of another frame.
+    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
+        return !cancelled.second.owner_before(call) && !call.owner_before(cancelled.second);
+    });
 }
 
 void stopLanes() {

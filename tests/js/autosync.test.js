@@ -34,13 +34,15 @@ function openWithHandMadePoints(score, recording) {
   vld.wsSetSyncPointsForAudio(JSON.stringify(HandMade), recording);
 }
 
-// `started` resolves with the first progress report, `points` with the answer.
-function startAutoSync(recording) {
+// `started` resolves with the first progress report, `points` with the answer, after `answered` has run.
+function startAutoSync(recording, answered = () => {}) {
   const run = { reports: [] };
   run.started = new Promise((start) => {
     run.points = new Promise((resolve, reject) => {
-      const finish = (error, result) =>
-        error ? reject(new Error(error)) : resolve(JSON.parse(result).points);
+      const finish = (error, result) => {
+        answered();
+        return error ? reject(new Error(error)) : resolve(JSON.parse(result).points);
+      };
       vld.wsAutoSyncAsync(recording, finish, (progress, task) => start(run.reports.push({ progress, task })));
     });
   });
@@ -120,6 +122,16 @@ test('a second cancel during one run leaves the run that waits behind it', async
     (await second.points).map((point) => point.b),
     JSON.parse(vld.wsGetScore()).bars.map((bar) => bar.posTicks),
   );
+});
+
+test('a cancel in the answer of a cancelled run ends the run that waits behind it', async () => {
+  vld.wsOpenScore(short.score, '');
+  const first = startAutoSync(long.recording, () => vld.wsCancelAutoSync());
+  const second = startAutoSync(short.recording);
+  await first.started;
+  vld.wsCancelAutoSync();
+  assert.deepEqual(await first.points, []);
+  assert.deepEqual(await second.points, []);
 });
 
 const bank = tempFile('tiny.sf2', bankBytes());
