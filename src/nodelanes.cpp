@@ -90,12 +90,12 @@ void startInLanes(LaneCall call) {
     home.changed.notify_one();
 }
 
-void awaitLanes(unsigned chosen) {
+void awaitLanes(unsigned callLanes) {
     // A lane's calls leave it in order, so the last of each goes last. Released after the lock: a call that
     // stopLanes has dropped still owns its frame.
     std::vector<std::pair<const LaneState*, std::shared_ptr<LaneCall>>> lastCalls;
     std::unique_lock lock(mutex);
-    forEachLane(chosen, [&](const LaneState& lane) {
+    forEachLane(callLanes, [&](const LaneState& lane) {
         if (!lane.calls.empty()) lastCalls.emplace_back(&lane, lane.calls.back());
     });
     callsLeft.wait(lock, [&] {

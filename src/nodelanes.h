@@ -36,7 +36,7 @@ void startInLanes(LaneCall call);
 // Before a plain call on these lanes, on the thread that makes it: returns once the calls made on them before
 // it, running or waiting, are done, so that the plain call takes effect in its turn. Nothing in the lanes
 // waits for the JavaScript thread, so that it may wait here, in a completion callback too.
-void awaitLanes(unsigned lanes);
+void awaitLanes(unsigned callLanes);
 
 // Cancels the earliest call of that name, running or else waiting, and tells whether there is one. Until the
 // answer of the call that it cancelled is delivered, a cancel of that name does nothing more.
