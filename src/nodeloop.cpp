@@ -15,8 +15,8 @@ namespace {
 // JavaScript may use this much of its thread's stack before it throws a RangeError: the JavaScript engine's
 // default on 64-bit systems (Node's workers give it more).
 constexpr uintptr_t JavaScriptStack = 984 * 1024;
-// A delivery nested in a wait inside a completion callback takes 2.4 kB. With half the stack kept for what
-// the innermost callback does itself, that is some 200 levels.
+// A delivery nested in a wait inside a completion callback takes 2 to 2.4 kB. With half the stack kept for
+// what the innermost callback does itself, some 200 to 250 levels nest.
 constexpr uintptr_t StackForDeliveries = JavaScriptStack / 2;
 
 // The stack address of the calling thread below which no task starts. The stack grows downward.
