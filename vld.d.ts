@@ -64,7 +64,10 @@ export type Async<Sync extends (...args: never[]) => unknown> = (
 
 // ---- General. No function throws: the plain form returns null when it fails.
 
-/** Turns the event loop once and delivers the callbacks that are due; inside a callback, it delivers without waiting. */
+/**
+ * Turns the event loop once and delivers the callbacks that are due; inside a callback or another `wait`, it
+ * delivers without waiting.
+ */
 export function wait(): void;
 
 /** Logs to standard output and, unless the path is empty, to the end of that file. The level starts as "warn". */

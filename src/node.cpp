@@ -131,6 +131,8 @@ Napi::Value callSync(const Method& method, const Napi::CallbackInfo& info,
     logger::verbose << "Calling " << method.name << " Sync..."
                     << "\n";
     NodeWorker call(info, method.completionIndex, loop);
+    // The workspace's lock alone would let it overtake the "Async" calls that wait for their turn.
+    if (method.lanes & Lane::Workspace) awaitLanes(method.lanes);
     runBody(method, call);
     return NewValueFromJSON(info.Env(), call.getResult());
 }
@@ -142,6 +144,7 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
         loop->post([home = loop.get(), call = std::move(call)] {
             // First, or a `wait` in the completion callback would wait for this very call.
             home->endCall();
+            answerInLanes(call);
             call->finish();
         });
     };

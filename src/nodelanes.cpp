@@ -1,5 +1,6 @@
 #include "nodelanes.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,11 +24,17 @@ struct LaneState {
 std::mutex mutex; // Guards the three below.
 std::array<LaneState, LaneCount> lanes;
 bool stopping = false;
-// For each name, the call that its cancel ended last. The caller sees it run until its answer is delivered.
+// For each name, the call that its cancel ended last, until its answer is delivered: the caller sees it run
+// until then.
 std::map<std::string, std::weak_ptr<NodeWorker>, std::less<>> cancelledCalls;
+std::condition_variable callsLeft; // For plain calls that wait for those made before them.
+
+void forEachLane(unsigned chosen, auto visit) {
+    for (unsigned rest = chosen; rest != 0; rest &= rest - 1) visit(lanes[std::countr_zero(rest)]);
+}
 
 void forEachLaneOf(const LaneCall& call, auto visit) {
-    for (unsigned rest = call.lanes; rest != 0; rest &= rest - 1) visit(lanes[std::countr_zero(rest)]);
+    forEachLane(call.lanes, visit);
 }
 
 // A call on several lanes runs on the thread of the first.
@@ -53,6 +61,7 @@ void leaveLanes(const LaneCall& call) {
         lane.calls.pop_front();
         if (!lane.calls.empty()) homeOf(*lane.calls.front()).changed.notify_one();
     });
+    callsLeft.notify_all();
 }
 
 void serve(LaneState& lane) {
@@ -81,6 +90,21 @@ void startInLanes(LaneCall call) {
     home.changed.notify_one();
 }
 
+void awaitLanes(unsigned callLanes) {
+    // A lane's calls leave it in order, so the last of each goes last. Released after the lock: a call that
+    // stopLanes has dropped still owns its frame.
+    std::vector<std::pair<const LaneState*, std::shared_ptr<LaneCall>>> lastCalls;
+    std::unique_lock lock(mutex);
+    forEachLane(callLanes, [&](const LaneState& lane) {
+        if (!lane.calls.empty()) lastCalls.emplace_back(&lane, lane.calls.back());
+    });
+    callsLeft.wait(lock, [&] {
+        return std::ranges::none_of(lastCalls, [](const auto& last) {
+            return std::ranges::find(last.first->calls, last.second) != last.first->calls.end();
+        });
+    });
+}
+
 bool cancelInLanes(std::string_view name) {
     const std::lock_guard lock(mutex);
     // A second cancel for the same call does nothing: the next one was asked for on its own.
@@ -96,6 +120,14 @@ bool cancelInLanes(std::string_view name) {
         }
     }
     return false;
+}
+
+void answerInLanes(const std::shared_ptr<NodeWorker>& call) {
+    const std::lock_guard lock(mutex);
+    // Compared by owner: locking the weak pointers could make this thread the last owner of another frame.
+    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
+        return !cancelled.second.owner_before(call) && !call.owner_before(cancelled.second);
+    });
 }
 
 void stopLanes() {
@@ -114,4 +146,5 @@ void stopLanes() {
     lock.lock();
     for (LaneState& lane : lanes) lane.calls.clear();
     stopping = false;
+    callsLeft.notify_all();
 }

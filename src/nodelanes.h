@@ -33,9 +33,18 @@ struct LaneCall {
 
 void startInLanes(LaneCall call);
 
+// Before a plain call on these lanes, on the thread that makes it: returns once the calls made on them before
+// it, running or waiting, are done, so that the plain call takes effect in its turn. Nothing in the lanes
+// waits for the JavaScript thread, so that it may wait here, in a completion callback too.
+void awaitLanes(unsigned callLanes);
+
 // Cancels the earliest call of that name, running or else waiting, and tells whether there is one. Until the
-// answer of the call that it cancelled has been delivered, a cancel of that name does nothing more.
+// answer of the call that it cancelled is delivered, a cancel of that name does nothing more.
 bool cancelInLanes(std::string_view name);
+
+// On the JavaScript thread, as the call's answer is delivered: its run is over, so that a cancel from then
+// on, one in its completion callback too, is for the next call of its name.
+void answerInLanes(const std::shared_ptr<NodeWorker>& call);
 
 // Drops the waiting calls, cancels the running ones and ends the threads once those have returned.
 void stopLanes();

@@ -1,14 +1,39 @@
 #include "nodeloop.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "helper.h"
 
-NodeLoop::NodeLoop(Napi::Env env) : env(env), signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+namespace {
+
+// JavaScript may use this much of its thread's stack before it throws a RangeError: the JavaScript engine's
+// default on 64-bit systems (Node's workers give it more).
+constexpr uintptr_t JavaScriptStack = 984 * 1024;
+// A delivery nested in a wait inside a completion callback takes 2 to 2.4 kB. With half the stack kept for
+// what the innermost callback does itself, some 200 to 250 levels nest.
+constexpr uintptr_t StackForDeliveries = JavaScriptStack / 2;
+
+// The stack address of the calling thread below which no task starts. The stack grows downward.
+uintptr_t lowestDeliveryOnThisThread() {
+    pthread_attr_t attributes;
+    void* lowest = nullptr;
+    size_t size = 0;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    return reinterpret_cast<uintptr_t>(lowest) + size - std::min<uintptr_t>(size, StackForDeliveries);
+}
+
+} // namespace
+
+NodeLoop::NodeLoop(Napi::Env env)
+    : env(env), lowestDelivery(lowestDeliveryOnThisThread()), signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     uv_loop_t* eventLoop = nullptr;
     napi_get_uv_event_loop(env, &eventLoop);
     if (signal < 0 || uv_poll_init(eventLoop, &poll, signal) != 0) {
@@ -85,15 +110,24 @@ bool NodeLoop::runPending() {
     return done > 0;
 }
 
-// Inside a delivery, blocking would deliver the next message one level deeper, and so on for each message
-// until the stack gives out. So it delivers only what is there already, and no deeper than a few levels.
+bool NodeLoop::stackHasRoom() const {
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > lowestDelivery;
+}
+
+// libuv's loop is not re-entrant: a wait that turned it inside another wait's turn, from a socket's handler
+// for instance, would run the other sockets' handlers one level deeper, where they wait again. Inside a
+// delivery, blocking would deliver the next message one level deeper, and so on for each message. So only the
+// outermost wait turns the loop; the others deliver what is there already.
 void NodeLoop::wait() {
-    if (deliveryDepth == 0) {
-        uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
+    if (!stackHasRoom()) return;
+    if (deliveryDepth > 0 || turningLoop) {
         runPending();
-    } else if (deliveryDepth < DeepestDelivery) {
-        runPending();
+        return;
     }
+    turningLoop = true;
+    uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
+    runPending();
+    turningLoop = false;
 }
 
 void NodeLoop::beginCall() {

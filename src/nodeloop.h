@@ -27,8 +27,9 @@ public:
 
     void post(Task task);
 
-    // Turns the event loop once and runs what has been posted. Called while a task runs, it runs only what
-    // has been posted already, a few tasks deep at most, and returns at once.
+    // Turns the event loop once and runs what has been posted. Called while a task runs or another wait turns
+    // the loop, it runs only what has been posted already and returns at once; it runs nothing when the stack
+    // could not hold one more task inside it.
     void wait();
 
     // Only calls in flight, and what this thread has posted to itself, keep the process alive.
@@ -46,14 +47,16 @@ private:
     uv_handle_t* handle() { return reinterpret_cast<uv_handle_t*>(&poll); }
     bool runNext();
     bool runPending();
+    bool stackHasRoom() const;
     void close(napi_async_cleanup_hook_handle hook);
 
     Napi::Env env;
     const std::thread::id thread = std::this_thread::get_id();
     std::map<int64_t, Napi::FunctionReference> functions;
     int callsInFlight = 0;
-    static constexpr int DeepestDelivery = 4;
-    int deliveryDepth = 0; // Tasks running, each inside the one before.
+    int deliveryDepth = 0;          // Tasks running, each inside the one before.
+    bool turningLoop = false;       // A wait is inside uv_run.
+    const uintptr_t lowestDelivery; // The stack address below which no wait starts a task.
     uv_poll_t poll{};
     std::shared_ptr<NodeLoop> self; // Held for as long as libuv knows `poll`.
     napi_async_cleanup_hook_handle cleanupHook = nullptr;

@@ -1,6 +1,7 @@
 'use strict';
 // Finding sync points automatically, and what else goes on meanwhile.
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const { test, beforeEach, after } = require('node:test');
 const { vld, tempFile, resultOf } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
@@ -34,13 +35,15 @@ function openWithHandMadePoints(score, recording) {
   vld.wsSetSyncPointsForAudio(JSON.stringify(HandMade), recording);
 }
 
-// `started` resolves with the first progress report, `points` with the answer.
-function startAutoSync(recording) {
+// `started` resolves with the first progress report, `points` with the answer, after `answered` has run.
+function startAutoSync(recording, answered = () => {}) {
   const run = { reports: [] };
   run.started = new Promise((start) => {
     run.points = new Promise((resolve, reject) => {
-      const finish = (error, result) =>
-        error ? reject(new Error(error)) : resolve(JSON.parse(result).points);
+      const finish = (error, result) => {
+        answered();
+        return error ? reject(new Error(error)) : resolve(JSON.parse(result).points);
+      };
       vld.wsAutoSyncAsync(recording, finish, (progress, task) => start(run.reports.push({ progress, task })));
     });
   });
@@ -120,6 +123,34 @@ test('a second cancel during one run leaves the run that waits behind it', async
     (await second.points).map((point) => point.b),
     JSON.parse(vld.wsGetScore()).bars.map((bar) => bar.posTicks),
   );
+});
+
+test('a cancel in the answer of a cancelled run ends the run that waits behind it', async () => {
+  vld.wsOpenScore(short.score, '');
+  const first = startAutoSync(long.recording, () => vld.wsCancelAutoSync());
+  const second = startAutoSync(short.recording);
+  await first.started;
+  vld.wsCancelAutoSync();
+  assert.deepEqual(await first.points, []);
+  assert.deepEqual(await second.points, []);
+});
+
+test('a plain open waits for a sync asked for before it, whose points stay with its score', async () => {
+  vld.wsOpenScore(short.score, '');
+  const other = tempFile('other.gp5', fs.readFileSync(short.score));
+  const run = startAutoSync(short.recording);
+  assert.deepEqual(JSON.parse(vld.wsOpenScore(other, '')).sync, []);
+  assert.ok((await run.points).length > 0);
+  assert.deepEqual(storedPoints(), []);
+});
+
+test('a plain call in a completion waits for the calls made before it', async () => {
+  vld.wsOpenScore(short.score, '');
+  const points = await new Promise((resolve) => {
+    vld.wsGetSyncAsync(() => resolve(JSON.parse(vld.wsGetSync()).points));
+    startAutoSync(short.recording);
+  });
+  assert.ok(points.length > 0);
 });
 
 const bank = tempFile('tiny.sf2', bankBytes());

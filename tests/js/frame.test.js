@@ -122,6 +122,53 @@ test('a wait inside progress, completion and playback-time callbacks delivers wh
   );
 });
 
+test('a wait in the data handlers of 50 sockets runs the loop only once at a time', () => {
+  const output = outputOf(async (vld) => {
+    const net = require('node:net');
+    let answers = 0;
+    const server = net.createServer((socket) => {
+      socket.on('data', (data) => {
+        vld.encryptAsync('text', () => answers++);
+        vld.wait();
+        socket.write(data);
+      });
+      // The clients hang up first at the end.
+      socket.on('error', () => {});
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    // Each client answers what comes back, so that all of them keep the server busy.
+    const clients = Array.from({ length: 50 }, () => {
+      const client = net.connect(server.address().port, '127.0.0.1', () => client.write('ping'));
+      client.on('data', (data) => client.write(data));
+      return client;
+    });
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    for (const client of clients) client.destroy();
+    server.close();
+    console.log(answers >= 50 ? 'answered' : answers);
+  });
+  assert.deepEqual(output, ['answered']);
+});
+
+test('16 levels of "call, then wait until answered", each inside the answer before, are all answered', () => {
+  const output = outputOf((vld) => {
+    const answered = [];
+    const deadline = Date.now() + 10000;
+    const callAndWait = (level) => {
+      let done = false;
+      vld.encryptAsync('text', () => {
+        done = true;
+        answered.push(level);
+        if (level < 16) callAndWait(level + 1);
+      });
+      while (!done && Date.now() < deadline) vld.wait();
+    };
+    callAndWait(1);
+    console.log(answered.join(' '));
+  });
+  assert.deepEqual(output, [Array.from({ length: 16 }, (_, i) => i + 1).join(' ')]);
+});
+
 test('a call keeps the process alive and a registered callback does not', () => {
   const output = outputOf((vld) => {
     vld.setErrorCallback(() => {});
