@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "scoreio/formats/limits.h"
+#include "scoreio/formats/checks.h"
 #include "utils/textutils.h"
 
 namespace scoreio {

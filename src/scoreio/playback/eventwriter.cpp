@@ -5,7 +5,7 @@
 #include <tuple>
 #include <utility>
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 #include "scoreio/model/ticks.h"
 #include "scoreio/playback/techniques.h"
 #include "utils/dynamics.h"
@@ -14,9 +14,6 @@ namespace scoreio {
 namespace {
 
 constexpr double MaxVelocity = 127;
-
-// The most effects, modifiers, links and curve points that the writer visits in one score.
-constexpr uint64_t MaxTechniques = 4 * MaxUnrolledItems;
 
 int velocityOf(std::string_view dynamics) {
     return static_cast<int>(utils::parseDynamics(dynamics) * MaxVelocity);

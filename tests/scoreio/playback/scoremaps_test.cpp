@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "scoreio/budget.h"
 #include "scoreio/errors.h"
+#include "scoreio/limits.h"
 #include "support/fullscore.h"
 #include "support/scorebuilder.h"
 

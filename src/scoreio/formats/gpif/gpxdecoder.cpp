@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "scoreio/errors.h"
 #include "scoreio/formats/xml.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int MagicSize = 4;
 constexpr int SectorSize = 4096;
-constexpr int64_t MaxSize = MaxDocumentSize;
 
 // A directory entry fills one sector.
 constexpr int FileEntryType = 2;
@@ -59,7 +59,7 @@ int64_t readChunks(utils::ByteArray& file, auto copyBack, auto appendByte) {
 
 utils::ByteArray readFile(utils::ByteArray& image, int64_t entry) {
     const int64_t size = image.readIntAt(entry + EntryFileSizeOffset);
-    if (size < 0 || size > MaxSize) throw ScoreIOErr::Decode;
+    if (size < 0 || std::cmp_greater(size, MaxDocumentSize)) throw ScoreIOErr::Decode;
 
     utils::ByteArray content(size + SectorSize);
     image.setPosition(entry + EntrySectorsOffset);
@@ -90,7 +90,7 @@ std::optional<utils::ByteArray> GPXDecoder::decode(utils::ByteArray& file) {
 
 utils::ByteArray GPXDecoder::decompress(utils::ByteArray& file) {
     const auto size = decompressedSize(file);
-    if (size > MaxSize) throw ScoreIOErr::Decode;
+    if (std::cmp_greater(size, MaxDocumentSize)) throw ScoreIOErr::Decode;
 
     utils::ByteArray image(size);
     readChunks(

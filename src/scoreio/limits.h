@@ -1,0 +1,89 @@
+#pragma once
+
+// Every ceiling on what a file can make the engine build, in one place. A few bytes of a file can ask for
+// any amount of time and memory: repeat counts, tuplets, a compression of a thousand to one. A file that
+// passes one of these fails with ScoreIOErr::Read (or Decode, for a container), quickly.
+//
+// Each ceiling is set by what one item costs wherever it goes (while it is read, in the score, in the
+// events, in a session, in a save), so that the worst file at it stays within 512 MB of the process and 2 s
+// in every call. Beside it stands what real songs need: the largest of 175 measured ones needs 80 bars
+// played, 1,586 beats, 2,364 notes and 2,696 playback events (a band of five); a long song of a large band
+// has some 40,000 beats.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scoreio/errors.h"
+
+namespace scoreio {
+
+// ---- Documents and workspace files
+
+// No document is unpacked or parsed beyond this size. A five-minute song of a band takes about 2 MB, and
+// a score of a symphony in MusicXML some 100 MB.
+constexpr size_t MaxDocumentSize = size_t{128} << 20;
+
+// The most elements, texts and attributes that a document may build, some 64 bytes each. The largest real
+// Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
+// that 100 MB of it holds 22 million.
+constexpr size_t MaxDocumentNodes = size_t{24} << 20;
+
+// The DOM that a workspace text is parsed into, and the records built from it, take some hundred times its
+// bytes for each of its values, and a thousandfold compression lets a file of 100 kB ask for millions of
+// them. The largest of the real songs needs 220 kB of text and 22,500 values; a song of 8 tracks and 2000
+// bars of eighth notes, 18 MB and 1.94 million. The limits leave twice that. The writer keeps to them, lest
+// it replace a good file by one that cannot be opened.
+constexpr uint64_t MaxWorkspaceText = uint64_t{64} << 20;
+// Values inside arrays and objects, members included.
+constexpr uint64_t MaxWorkspaceValues = 4'000'000;
+
+// ---- The score as read
+
+constexpr int64_t MaxResolution = int64_t{1} << 48;
+constexpr size_t MaxTracks = 1000;
+constexpr size_t MaxBars = 50'000;
+// Bars that are played on top of the written ones: some ten hours of music.
+constexpr size_t MaxRepeatedBars = 20'000;
+// A beat costs about 400 bytes while it is read and placed: some 80 MB, 125 times the largest real song.
+constexpr size_t MaxBeats = 200'000;
+// 200 times the notes of the largest real song.
+constexpr size_t MaxNotes = 500'000;
+// Each tie looks through the notes of a beat.
+constexpr size_t MaxNotesOfBeat = 256;
+constexpr size_t MaxDirections = 1000;
+constexpr size_t MaxLyricsLines = 100;
+// Patterns and pattern references, counted over all tracks.
+constexpr size_t MaxPlacements = 200'000;
+// Notes, words and the like that repeats, jumps and ties add to what is written.
+constexpr size_t MaxCopies = 2'000'000;
+
+// ---- What a score unrolls to
+
+// The most events, clicks or pulses that a score may unroll to. The largest real song passes 3,400 beats
+// and notes.
+constexpr uint64_t MaxUnrolledItems = 5'000'000;
+// The most notes that a score may play. A session takes about half a kilobyte for each; the largest real
+// song plays 2,700, and a song of 8 tracks and 2000 bars of eighth notes 208,000.
+constexpr uint64_t MaxEvents = 2'000'000;
+// The effects, modifiers, links and curve points that the event writer visits in one score.
+constexpr uint64_t MaxTechniques = 4 * MaxUnrolledItems;
+// The text of the bars' signatures and modes: some 8 bytes a bar, in more bars than a score may unroll to.
+constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
+// The longest text that JavaScript can take as a string; an answer that could be longer is refused.
+constexpr uint64_t MaxAnswerText = (uint64_t{1} << 29) - 24;
+
+// Counts what is unrolled, and refuses the score once it passes its limit.
+class Budget {
+public:
+    explicit Budget(uint64_t limit = MaxUnrolledItems) : left(limit) {}
+
+    void spend(uint64_t amount) {
+        if (amount > left) throw ScoreIOErr::Read;
+        left -= amount;
+    }
+
+private:
+    uint64_t left;
+};
+
+} // namespace scoreio
