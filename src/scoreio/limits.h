@@ -54,7 +54,11 @@ constexpr int MaxBarWholeNotes = 32;
 // What a score lasts when played, in seconds: some ten hours, where the longest real song lasts minutes. The
 // export synthesises and encodes every second of it.
 constexpr double MaxPlayedSeconds = 10 * 3600;
+// A track brings a chords and a lyrics track and a mixer item: some 10 kB in all. The largest real song
+// has 5.
 constexpr size_t MaxTracks = 1000;
+// A played bar costs some 350 bytes in the score, besides its clicks and pulses: 70,000 take 25 MB, and 260
+// MB for all the calls of the process. The largest real song plays 80.
 constexpr size_t MaxBars = 50'000;
 // Bars that are played on top of the written ones: some ten hours of music.
 constexpr size_t MaxRepeatedBars = 20'000;
@@ -71,7 +75,9 @@ constexpr size_t MaxNotes = 200'000;
 constexpr size_t MaxNotesOfBeat = 256;
 constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;
-// Patterns and pattern references, counted over all tracks.
+// Patterns and pattern references, counted over all tracks. A placement costs some 500 bytes as a workspace
+// file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
+// ceiling. The largest real song has some 100.
 constexpr size_t MaxPlacements = 200'000;
 // Notes, words and the like that repeats, jumps and ties add to what is written.
 constexpr size_t MaxCopies = 2'000'000;
