@@ -77,7 +77,7 @@ constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;
 // Patterns and pattern references, counted over all tracks. A placement costs some 500 bytes as a workspace
 // file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
-// ceiling. The largest real song has some 100.
+// ceiling. The files that the readers are checked on hold at most 42.
 constexpr size_t MaxPlacements = 200'000;
 // Notes, words and the like that repeats, jumps and ties add to what is written.
 constexpr size_t MaxCopies = 2'000'000;
