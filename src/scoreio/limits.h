@@ -54,8 +54,8 @@ constexpr int MaxBarWholeNotes = 32;
 // What a score lasts when played, in seconds: some ten hours, where the longest real song lasts minutes. The
 // export synthesises and encodes every second of it.
 constexpr double MaxPlayedSeconds = 10 * 3600;
-// A track brings a chords and a lyrics track and a mixer item: some 10 kB in all. The largest real song
-// has 5.
+// A track brings a chords and a lyrics track and a mixer item: some 10 kB in all. The files that the readers
+// are checked on hold at most 28.
 constexpr size_t MaxTracks = 1000;
 // A played bar costs some 350 bytes in the score, besides its clicks and pulses: 70,000 take 25 MB, and 260
 // MB for all the calls of the process. The largest real song plays 80.
