@@ -1,6 +1,7 @@
 #include "scoreio/formats/vld/reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <zlib.h>
