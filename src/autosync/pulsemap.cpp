@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 #include "scoreio/model/ticks.h"
 #include "scoreio/playback/chromawriter.h"
 #include "scoreio/playback/eventwriter.h"

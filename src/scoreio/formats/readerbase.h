@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "scoreio/budget.h"
-#include "scoreio/formats/limits.h"
+#include "scoreio/formats/checks.h"
 #include "scoreio/formats/signs.h"
+#include "scoreio/limits.h"
 #include "scoreio/model/score.h"
 #include "utils/bytearray.h"
 #include "utils/worker.h"
@@ -146,6 +146,8 @@ private:
     void repeatEnd(int count, int bar, bool lastBar);
     std::vector<PlayedBar> findPlayOrder();
     int getTargetBarIndexOfDirectionsAt(int bar);
+
+    void requirePlayableBars();
 
     // timeline.cpp
     void expandBars();

@@ -9,20 +9,14 @@
 
 #include <pugixml.hpp>
 
+#include "scoreio/limits.h"
+
 namespace scoreio {
 
-// No document is unpacked or parsed beyond this size. A five-minute song of a band takes about 2 MB, and
-// a score of a symphony in MusicXML some 100 MB.
-constexpr size_t MaxDocumentSize = size_t{128} << 20;
-
-// The most elements, texts and attributes that a document may build, some 64 bytes each. The largest real
-// Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
-// that 100 MB of it holds 22 million.
-constexpr size_t MaxDocumentNodes = size_t{24} << 20;
-
 // Parses UTF-8 text up to its first zero byte, in place: the text must outlive the document.
-// Throws ScoreIOErr::Read.
-void parseXML(pugi::xml_document& document, std::string& text);
+// Throws ScoreIOErr::Read, also when the text passes either limit.
+void parseXML(pugi::xml_document& document, std::string& text, size_t maxSize = MaxDocumentSize,
+              size_t maxNodes = MaxDocumentNodes);
 
 // All character data of the element joined, as valid UTF-8.
 std::string textOf(const pugi::xml_node& element);

@@ -6,7 +6,7 @@
 #include <ranges>
 #include <utility>
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 #include "scoreio/model/ticks.h"
 #include "utils/log.h"
 
@@ -15,9 +15,6 @@ namespace {
 
 // Before this version the layouts of all tracks were stored in one list beside the tracks.
 constexpr double FirstVersionWithTrackLayouts = 1.0;
-
-// Enough for a signature and a mode in more bars than a score may unroll to.
-constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
 
 } // namespace
 
@@ -75,9 +72,10 @@ int64_t Score::getTotalTicks() {
 }
 
 void Score::expand() {
+    // A score without bars has no length, whatever its file states.
+    totalTicks = 0;
     if (bars.empty()) return;
 
-    totalTicks = 0;
     // Every bar gets a copy of the texts that it inherits, however long a file has made them.
     Budget texts(MaxBarTextBytes);
     const Bar* previous = &bars.front();

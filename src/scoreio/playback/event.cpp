@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 
 namespace scoreio {
 namespace {

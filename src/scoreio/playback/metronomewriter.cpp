@@ -1,6 +1,6 @@
 #include "scoreio/playback/metronomewriter.h"
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 #include "scoreio/model/ticks.h"
 
 namespace scoreio {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "scoreio/formats/limits.h"
+#include "scoreio/formats/checks.h"
 #include "scoreio/formats/xml.h"
 
 namespace scoreio::gpif {

@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "scoreio/budget.h"
+#include "scoreio/limits.h"
 
 namespace scoreio::gpif {
 

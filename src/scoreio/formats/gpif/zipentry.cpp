@@ -9,7 +9,7 @@
 
 #include <minizip/unzip.h>
 
-#include "scoreio/formats/limits.h"
+#include "scoreio/formats/checks.h"
 #include "utils/bytearray.h"
 #include "utils/files.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scoreio/limits.h"
 #include "utils/jsonvalue.h"
 
 namespace scoreio {
@@ -13,15 +14,7 @@ namespace scoreio {
 inline constexpr std::string_view WorkspaceMagic = "VLD     ";
 inline constexpr size_t WorkspaceHeaderSize = WorkspaceMagic.size() + sizeof(uint64_t);
 
-// The DOM that a text is parsed into, and the records built from it, take some hundred times its
-// bytes for each of its values, and a thousandfold compression lets a file of 100 kB ask for millions of
-// them. The largest of 175 real songs that were measured needs 220 kB of text and 22,500
-// values; a song of 8 tracks and 2000 bars of eighth notes, 18 MB and 1.94 million. The limits leave twice
-// that. The writer keeps to them, lest it replace a good file by one that cannot be opened.
-inline constexpr uint64_t MaxWorkspaceText = uint64_t{64} << 20;
-// Values inside arrays and objects, members included.
-inline constexpr uint64_t MaxWorkspaceValues = 4'000'000;
-
+// The writer keeps to the reader's limits, lest it replace a good file by one that cannot be opened.
 inline bool fitsWorkspaceShape(const utils::JSONShape& shape) {
     return shape.values <= MaxWorkspaceValues && shape.members <= MaxWorkspaceValues;
 }

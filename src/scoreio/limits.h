@@ -1,0 +1,116 @@
+#pragma once
+
+// Every ceiling on what a file can make the engine build, in one place. A few bytes of a file can ask for
+// any amount of time and memory: repeat counts, tuplets, a compression of a thousand to one. A file that
+// passes one of these fails with ScoreIOErr::Read (or Decode, for a container), quickly.
+//
+// Each ceiling is set by what one item costs wherever it goes (while it is read, in the score, in the
+// events, in a session, in a save), so that the worst file at it stays within 512 MB of the process and 2 s
+// in every call. Beside it stands what real songs need: the largest of 175 measured ones needs 80 bars
+// played, 1,586 beats, 2,364 notes and 2,696 playback events (a band of five); a long song of a large band
+// has some 40,000 beats.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scoreio/errors.h"
+
+namespace scoreio {
+
+// ---- Documents and workspace files
+
+// No document is unpacked or parsed beyond this size. A five-minute song of a band takes about 2 MB, and
+// a score of a symphony in MusicXML some 100 MB.
+constexpr size_t MaxDocumentSize = size_t{128} << 20;
+
+// The most elements, texts and attributes that a document may build, some 64 bytes each. The largest real
+// Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
+// that 100 MB of it holds 22 million.
+constexpr size_t MaxDocumentNodes = size_t{24} << 20;
+// A Guitar Pro document takes some 11 bytes of text a node: the largest real one holds 118,000 nodes in
+// 1.3 MB for 1,586 beats, so that a long song of a large band would hold some 2 million. A node costs 65
+// bytes of tree as it is parsed, and a document at these ceilings some 165 MB; the export parses the score
+// again on a thread of its own, whose memory the process does not share with the others: 430 MB in all.
+constexpr size_t MaxGuitarProDocumentSize = size_t{32} << 20;
+constexpr size_t MaxGuitarProNodes = 2'500'000;
+
+// A workspace text is parsed into a DOM and then into records, and a thousandfold compression lets a file of
+// 100 kB ask for millions of values. A value costs 0.25 to 1 us and 60 bytes, a member of an object 230
+// bytes, while it is parsed, built, let go and answered: at these ceilings an open takes up to 2 s and 250
+// MB. The largest real song needs 220 kB of text and 22,500 values; a beat of a note takes some 11 values, so
+// that a long song of a large band needs about 5 MB and 800,000, and a song of 8 tracks and 2000 bars of
+// eighth notes 18 MB and 1.94 million. A workspace file opens only if it would save within these, lest a save
+// replace a good file by one that cannot be opened.
+constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
+// Values inside arrays and objects, members included.
+constexpr uint64_t MaxWorkspaceValues = 2'000'000;
+
+// ---- The score as read
+
+constexpr int64_t MaxResolution = int64_t{1} << 48;
+// A bar's beats and its length in whole notes. Guitar Pro and Power Tab write at most 32 beats to a bar; a
+// longer bar costs nothing as it is read, but a click or a pulse for each of its beats wherever it is played.
+constexpr int MaxBarBeats = 64;
+constexpr int MaxBarWholeNotes = 32;
+// What a score lasts when played, in seconds: some ten hours, where the longest real song lasts minutes. The
+// export synthesises and encodes every second of it.
+constexpr double MaxPlayedSeconds = 10 * 3600;
+// A track brings a chords and a lyrics track and a mixer item: some 10 kB in all. The files that the readers
+// are checked on hold at most 28.
+constexpr size_t MaxTracks = 1000;
+// A played bar costs some 350 bytes in the score, besides its clicks and pulses: 70,000 take 25 MB, and 260
+// MB for all the calls of the process. The largest real song plays 80.
+constexpr size_t MaxBars = 50'000;
+// Bars that are played on top of the written ones: some ten hours of music.
+constexpr size_t MaxRepeatedBars = 20'000;
+// A beat costs about 400 bytes while it is read and placed, and 800 bytes in a score opened from a workspace
+// file: some 130 MB at this ceiling, once for the open score and once more on the export's thread. 100
+// times the largest real song, 4 times a long song of a large band. The workspace values above bound the
+// beats of notes further.
+constexpr size_t MaxBeats = 160'000;
+// A note takes some 4 values of a workspace file, 160 bytes of the events' answer and 4.6 us to write it,
+// and a sample of its own in a session and in the export: some 480 MB at this ceiling for all the calls of
+// the process. 90 times the notes of the largest real song; a song of 8 tracks and 2000 bars of eighth notes
+// plays 208,000.
+constexpr size_t MaxNotes = 210'000;
+// Each tie looks through the notes of a beat.
+constexpr size_t MaxNotesOfBeat = 256;
+constexpr size_t MaxDirections = 1000;
+constexpr size_t MaxLyricsLines = 100;
+// Patterns and pattern references, counted over all tracks. A placement costs some 500 bytes as a workspace
+// file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
+// ceiling. The files that the readers are checked on hold at most 42.
+constexpr size_t MaxPlacements = 200'000;
+// Notes, words and the like that repeats, jumps and ties add to what is written.
+constexpr size_t MaxCopies = 2'000'000;
+
+// ---- What a score unrolls to
+
+// The most events, clicks or pulses that a score may unroll to. The largest real song passes 3,400 beats
+// and notes.
+constexpr uint64_t MaxUnrolledItems = 5'000'000;
+// The most notes that a score may play. A session takes about half a kilobyte for each; the largest real
+// song plays 2,700, and a song of 8 tracks and 2000 bars of eighth notes 208,000.
+constexpr uint64_t MaxEvents = 2'000'000;
+// The effects, modifiers, links and curve points that the event writer visits in one score.
+constexpr uint64_t MaxTechniques = 4 * MaxUnrolledItems;
+// The text of the bars' signatures and modes: some 8 bytes a bar, in more bars than a score may unroll to.
+constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
+// The longest text that JavaScript can take as a string; an answer that could be longer is refused.
+constexpr uint64_t MaxAnswerText = (uint64_t{1} << 29) - 24;
+
+// Counts what is unrolled, and refuses the score once it passes its limit.
+class Budget {
+public:
+    explicit Budget(uint64_t limit = MaxUnrolledItems) : left(limit) {}
+
+    void spend(uint64_t amount) {
+        if (amount > left) throw ScoreIOErr::Read;
+        left -= amount;
+    }
+
+private:
+    uint64_t left;
+};
+
+} // namespace scoreio
