@@ -97,10 +97,9 @@ SampleReader readerFor(const SBInstrumentZone& zone, std::span<const float> samp
 
 void SoundBank::initSample(SoundBankSample& note) const {
     if (note.getEvent().midiBank == PercussionBank) {
-        note.partner = makeVoice(note, SampleType::Right);
-        note.voice = makeVoice(note, SampleType::Left);
+        note.voices = {makeVoice(note, SampleType::Left), makeVoice(note, SampleType::Right)};
     } else {
-        note.voice = makeVoice(note, SampleType::Mono);
+        note.voices = {makeVoice(note, SampleType::Mono)};
     }
 }
 
