@@ -63,9 +63,9 @@ constexpr size_t MaxCopies = 2'000'000;
 // and notes.
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
 // The most notes that a score may play. An event costs some 100 bytes in the events, 170 as the text of its
-// track (twice, while JavaScript takes it), 320 in each player of it (a session's, an export's) and 100
-// again while the sync reads it: about a kilobyte, 250 MB here, and 1 s for the text of one track. The
-// largest real song plays 2,700; a long song of a large band may play 200,000.
+// track (twice, while JavaScript takes it), 110 in each player of it (a session's, an export's) and 100
+// again while the sync reads it. A score at this ceiling and at that of clicks takes 350 MB, and 1.3 s for
+// the text of its track. The largest real song plays 2,700; a long song of a large band may play 200,000.
 constexpr uint64_t MaxEvents = 250'000;
 // A click costs what an event does, in a player of its own. A long song has some 10,000 beats.
 constexpr uint64_t MaxClicks = MaxEvents;
