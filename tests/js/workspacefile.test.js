@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const { test } = require('node:test');
 const zlib = require('node:zlib');
 const { tempFile, resultOf } = require('./support/engine');
-const { assertOpensWithin } = require('./support/bounded');
+const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
 
 function headerOf(length) {
   const header = Buffer.from('VLD'.padEnd(16));
@@ -74,9 +74,9 @@ const scoreHead =
   '"mixer":{},"lyrics":[],"chords":[],"sync":[],';
 const oneNote =
   '{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":1,"notes":[{"str":0,"key":40}]}';
-const track = (ticks) =>
+const track = (ticks, beat = oneNote) =>
   `{"id":0,"name":"Guitar","type":"lead","staves":[{"id":0,"tuning":[40,45,50,55,59,64],"clefs":[]}],` +
-  `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":1,"beats":[${oneNote}]}],` +
+  `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":1,"beats":[${beat}]}],` +
   `"patternRefs":[{"ref":0,"posTicks":0,"durTicks":${ticks},"startTicks":0}]}`;
 
 test('a small file that asks for much is refused, or played, quickly and in little memory', async () => {
@@ -106,5 +106,37 @@ test('a small file that asks for much is refused, or played, quickly and in litt
       errors,
       name,
     );
+  }
+});
+
+// A chord of `notes` notes on a tick, with an effect of that name.
+function chord(notes, effect = '') {
+  const keys = Array.from({ length: notes }, (_, index) => `{"str":${index},"key":${40 + index}}`);
+  const effects = effect ? `"effects":[{"type":"${effect}"}],` : '';
+  return `{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":1,${effects}"notes":[${keys}]}`;
+}
+
+test('a small file that plays millions of events, or long names on many, costs what the ceilings allow', async () => {
+  // A beat on each tick, 192 to a bar, in bars enough for all: two million take six hours.
+  const played = (ticks, beat) => [
+    scoreHead
+      .replace('"resolution":48', '"resolution":192')
+      .replace('"bars":[{"timeSig":"4/4"}]', `"bars":[{"timeSig":"4/4"}${',{}'.repeat(ticks / 192)}]`),
+    `"tracks":[${track(ticks, beat)}],"settings":{}}`,
+  ];
+  const cases = [
+    ['one beat played 2 million times', played(2e6, oneNote), false],
+    ['1.6 million events', played(4e5, chord(4)), false],
+    ['names of 4 kB on 6,000 events', played(1000, chord(6, 'x'.repeat(4000))), false],
+    ['names of 4 kB on 1,900 events, under the ceiling', played(950, chord(2, 'x'.repeat(4000))), true],
+  ];
+  for (const [name, parts, opens] of cases) {
+    const report = assertScoreWithin(await workspaceFile('plays.vld', parts));
+    const errors = report.answers.map(({ error }) => error);
+    if (opens)
+      assert.ok(
+        errors.every((error) => error === null),
+        `${name}: ${errors}`,
+      );
   }
 });
