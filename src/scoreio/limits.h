@@ -27,6 +27,11 @@ constexpr size_t MaxDocumentSize = size_t{128} << 20;
 // Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
 // that 100 MB of it holds 22 million.
 constexpr size_t MaxDocumentNodes = size_t{24} << 20;
+// A Guitar Pro document takes some 74 nodes a beat, 11 bytes of text each: the largest real one holds 118,000
+// nodes in 1.3 MB, and a long song of a large band would hold some 3 million. Each node costs some 68 bytes
+// as it is parsed and read, so that a document at these costs some 300 MB.
+constexpr size_t MaxGuitarProDocumentSize = size_t{48} << 20;
+constexpr size_t MaxGuitarProNodes = 4'000'000;
 
 // The DOM that a workspace text is parsed into, and the records built from it, take some hundred times its
 // bytes for each of its values, and a thousandfold compression lets a file of 100 kB ask for millions of
@@ -40,6 +45,13 @@ constexpr uint64_t MaxWorkspaceValues = 4'000'000;
 // ---- The score as read
 
 constexpr int64_t MaxResolution = int64_t{1} << 48;
+// A bar's beats and its length in whole notes. Guitar Pro and Power Tab write at most 32 beats to a bar; a
+// longer bar costs nothing as it is read, but a click or a pulse for each of its beats wherever it is played.
+constexpr int MaxBarBeats = 64;
+constexpr int MaxBarWholeNotes = 32;
+// What a score lasts when played, in seconds: some ten hours, where the longest real song lasts minutes. The
+// export synthesises and encodes every second of it.
+constexpr double MaxPlayedSeconds = 10 * 3600;
 constexpr size_t MaxTracks = 1000;
 constexpr size_t MaxBars = 50'000;
 // Bars that are played on top of the written ones: some ten hours of music.

@@ -38,6 +38,21 @@ void ReaderBase::postProcessScore() {
     expandBars();
     cleanup();
     score->expand();
+    requirePlayableBars();
+}
+
+// However a file states its bars, the clicks, the pulses and the export cost what the bars last as played.
+void ReaderBase::requirePlayableBars() {
+    const std::string* checked = nullptr;
+    for (const Bar& bar : score->bars) {
+        if (checked && bar.timeSig == *checked) continue;
+        checked = &bar.timeSig;
+        const TimeSig timeSig = TimeSig::parse(bar.timeSig);
+        requireReadable(timeSig.numerator <= MaxBarBeats &&
+                        (timeSig.denominator <= 0 ||
+                         timeSig.numerator <= int64_t{MaxBarWholeNotes} * timeSig.denominator));
+    }
+    requireReadable(score->getDefaultSync().totalTime <= MaxPlayedSeconds);
 }
 
 void ReaderBase::reset() {

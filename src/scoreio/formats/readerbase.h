@@ -147,6 +147,8 @@ private:
     std::vector<PlayedBar> findPlayOrder();
     int getTargetBarIndexOfDirectionsAt(int bar);
 
+    void requirePlayableBars();
+
     // timeline.cpp
     void expandBars();
     void startNewPatternRef(int ref, int64_t posTicks, int64_t startTicks);

@@ -11,10 +11,9 @@ namespace {
 
 // An element or a text comes with each '<', at most two of them, and an attribute with each '='; counting
 // these tells how large the tree would be before it is built.
-bool hasTooManyNodes(std::string_view text) {
+bool hasTooManyNodes(std::string_view text, size_t maxNodes) {
     const auto opensNode = [](char c) { return c == '<' || c == '='; };
-    return text.size() > MaxDocumentNodes &&
-           static_cast<size_t>(std::ranges::count_if(text, opensNode)) > MaxDocumentNodes;
+    return text.size() > maxNodes && static_cast<size_t>(std::ranges::count_if(text, opensNode)) > maxNodes;
 }
 
 bool isText(const pugi::xml_node& node) {
@@ -40,9 +39,9 @@ std::string toUTF8(std::string_view text) {
 
 } // namespace
 
-void parseXML(pugi::xml_document& document, std::string& text) {
+void parseXML(pugi::xml_document& document, std::string& text, size_t maxSize, size_t maxNodes) {
     const auto content = std::string_view(text).substr(0, text.find('\0'));
-    requireReadable(content.size() <= MaxDocumentSize && !hasTooManyNodes(content));
+    requireReadable(content.size() <= maxSize && !hasTooManyNodes(content, maxNodes));
     // A text kept in its element saves a node for each, which is most of the nodes of a score.
     constexpr unsigned Options = pugi::parse_default | pugi::parse_embed_pcdata;
     requireReadable(document.load_buffer_inplace(text.data(), content.size(), Options, pugi::encoding_utf8));

@@ -72,9 +72,10 @@ int64_t Score::getTotalTicks() {
 }
 
 void Score::expand() {
+    // A score without bars has no length, whatever its file states.
+    totalTicks = 0;
     if (bars.empty()) return;
 
-    totalTicks = 0;
     // Every bar gets a copy of the texts that it inherits, however long a file has made them.
     Budget texts(MaxBarTextBytes);
     const Bar* previous = &bars.front();

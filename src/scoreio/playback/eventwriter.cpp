@@ -20,19 +20,20 @@ int velocityOf(std::string_view dynamics) {
 }
 
 // Calls visit(beat, position on the timeline) for the beats that a reference plays. A reference
-// that is longer than its pattern plays the pattern again.
-void forEachBeat(const Track& track, const PatternRef& ref, auto&& visit) {
+// that is longer than its pattern plays the pattern again, but nothing is played past the score's end.
+void forEachBeat(const Track& track, const PatternRef& ref, int64_t scoreEnd, auto&& visit) {
     if (ref.ref < 0 || std::cmp_greater_equal(ref.ref, track.patterns.size())) return;
     const Pattern& pattern = track.patterns[ref.ref];
     const int64_t patternLength = limitTicks(pattern.durTicks);
 
+    const int64_t played = std::min(limitTicks(ref.durTicks), scoreEnd - limitTicks(ref.posTicks));
     auto beat = std::ranges::lower_bound(pattern.beats, ref.startTicks, {}, &Beat::posTicks);
     if (beat == pattern.beats.end()) return;
 
     for (int64_t pass = -limitTicks(ref.startTicks);; pass += patternLength) {
         for (; beat != pattern.beats.end(); ++beat) {
             const int64_t offset = pass + limitTicks(beat->posTicks);
-            if (offset >= limitTicks(ref.durTicks)) return;
+            if (offset >= played) return;
             visit(*beat, limitTicks(ref.posTicks) + offset);
         }
         if (patternLength <= 0) return;
@@ -41,10 +42,10 @@ void forEachBeat(const Track& track, const PatternRef& ref, auto&& visit) {
 }
 
 // Counting first refuses an absurd score before anything is allocated for it.
-size_t countNotes(const Track& track, Budget& beats, Budget& events) {
+size_t countNotes(const Score& score, const Track& track, Budget& beats, Budget& events) {
     size_t notes = 0;
     for (const PatternRef& ref : track.patternRefs) {
-        forEachBeat(track, ref, [&](const Beat& beat, int64_t) {
+        forEachBeat(track, ref, score.totalTicks, [&](const Beat& beat, int64_t) {
             notes += beat.notes.size();
             events.spend(beat.notes.size());
             // A rest makes no event, but passing it takes time all the same.
@@ -93,7 +94,8 @@ public:
         for (const PatternRef& ref : track.patternRefs) {
             // After a jump or a repeat, the note before on the page is not the one just played.
             lastOnString.clear();
-            forEachBeat(track, ref, [this](const Beat& beat, int64_t pos) { writeBeat(beat, pos); });
+            forEachBeat(track, ref, score.totalTicks,
+                        [this](const Beat& beat, int64_t pos) { writeBeat(beat, pos); });
         }
         endRinging();
     }
@@ -175,7 +177,7 @@ void EventWriter::write(Score& score, EventMap& map) {
     Budget events(MaxEvents);
     std::vector<size_t> noteCounts;
     noteCounts.reserve(score.tracks.size());
-    for (const Track& track : score.tracks) noteCounts.push_back(countNotes(track, beats, events));
+    for (const Track& track : score.tracks) noteCounts.push_back(countNotes(score, track, beats, events));
 
     map.resolution = score.resolution;
     map.tracks.clear();

@@ -143,6 +143,15 @@ TEST(ScoreMaps, APatternWithoutLengthIsPlayedOnce) {
     EXPECT_EQ(score.getEventMap()->tracks[0].events.size(), 1);
 }
 
+TEST(ScoreMaps, APlacementPlaysNothingPastTheLastBar) {
+    ScoreBuilder builder;
+    builder.bars(2).track().play({60}, 4);
+    Score score = builder.build();
+    score.tracks[0].patterns[0].durTicks = score.resolution / 4;
+    score.tracks[0].patternRefs[0].durTicks *= 1000;
+    EXPECT_EQ(score.getEventMap()->tracks[0].events.size(), 8);
+}
+
 TEST(ScoreMaps, RefuseAScoreThatUnrollsToAnAbsurdSize) {
     const std::pair<int64_t, std::function<void(Beat&)>> loops[] = {
         {3'000'000, [](Beat& beat) { beat.addNote({}); }},
@@ -164,6 +173,8 @@ TEST(ScoreMaps, RefuseAScoreThatUnrollsToAnAbsurdSize) {
         ScoreBuilder builder;
         change(builder.bars(1).track().play({60}, 1));
         Score score = builder.build();
+        // A placement plays nothing past the last bar, so that bar is made as long as a signature can.
+        score.bars[0].timeSig = "2147483647/1";
         score.tracks[0].patternRefs[0].durTicks *= passes;
         EXPECT_THROW(score.getEventMap(), ScoreIOErr);
     }

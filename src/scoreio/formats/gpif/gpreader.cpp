@@ -32,7 +32,7 @@ void GPReader::read(const std::string& path, Score& target, ScoreReadMode readMo
 }
 
 std::string GPReader::readArchive(const std::string& path) {
-    return gpif::readZipEntry(path, DocumentName, MaxDocumentSize);
+    return gpif::readZipEntry(path, DocumentName, MaxGuitarProDocumentSize);
 }
 
 void GPReader::readTrack(const pugi::xml_node& track, int index) {

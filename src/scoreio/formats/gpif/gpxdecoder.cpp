@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "scoreio/errors.h"
 #include "scoreio/formats/xml.h"
@@ -57,17 +58,30 @@ int64_t readChunks(utils::ByteArray& file, auto copyBack, auto appendByte) {
     return size;
 }
 
-utils::ByteArray readFile(utils::ByteArray& image, int64_t entry) {
-    const int64_t size = image.readIntAt(entry + EntryFileSizeOffset);
-    if (size < 0 || std::cmp_greater(size, MaxDocumentSize)) throw ScoreIOErr::Decode;
-
-    utils::ByteArray content(size + SectorSize);
+// The sectors of a file are listed in its entry, up to the first 0 or the end of the entry's own sector. A
+// sector listed twice, or the entry itself, is damage: it would let a few stored sectors stand for any size.
+std::vector<int> sectorsOf(utils::ByteArray& image, int64_t entry, int64_t size) {
+    std::vector<int> sectors;
     image.setPosition(entry + EntrySectorsOffset);
-    while (content.getPosition() < size) {
+    const int own = static_cast<int>((entry - MagicSize) / SectorSize);
+    while (std::ssize(sectors) * SectorSize < size && image.getPosition() + 4 <= entry + SectorSize) {
         const int sector = image.readInt();
         if (sector == 0) break;
-        image.copyBytesTo(content, sectorStart(sector), SectorSize);
+        if (sector == own || std::ranges::find(sectors, sector) != sectors.end()) throw ScoreIOErr::Decode;
+        sectors.push_back(sector);
     }
+    return sectors;
+}
+
+utils::ByteArray readFile(utils::ByteArray& image, int64_t entry) {
+    int64_t size = image.readIntAt(entry + EntryFileSizeOffset);
+    if (size < 0 || std::cmp_greater(size, MaxDocumentSize)) throw ScoreIOErr::Decode;
+
+    // A file that states more than its sectors hold ends where they end.
+    const std::vector<int> sectors = sectorsOf(image, entry, size);
+    size = std::min<int64_t>(size, std::ssize(sectors) * SectorSize);
+    utils::ByteArray content(size + SectorSize);
+    for (const int sector : sectors) image.copyBytesTo(content, sectorStart(sector), SectorSize);
     content.setPosition(size);
     content.writeByte(0);
     content.setPosition(0);

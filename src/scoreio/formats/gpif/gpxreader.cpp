@@ -24,7 +24,7 @@ void GPXReader::postProcessScore() {
 
 void GPXReader::readDocument(std::string& text, utils::Worker* worker) {
     pugi::xml_document document;
-    parseXML(document, text);
+    parseXML(document, text, MaxGuitarProDocumentSize, MaxGuitarProNodes);
     readXML(document, text.size(), worker);
     postProcessScore();
 }
