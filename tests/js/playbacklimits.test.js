@@ -24,16 +24,18 @@ test('a score of millions of events or clicks is refused quickly, and one just u
   const cases = [
     ['five bars of 1000000/4', guitarPro7('wide.gp', { count: 5, Time: '1000000/4' })],
     [
-      '1,300 bars of four chords of 64ths',
-      guitarPro7('dense.gp', { count: 325, passes: 4, voices: 4, beats: 64, chord: 6, NoteValue: '64th' }),
+      '1,320 bars of four chords of 64ths, 2 million events',
+      guitarPro7('dense.gp', { count: 40, passes: 33, voices: 4, beats: 64, chord: 6, NoteValue: '64th' }),
     ],
     ['Guitar Pro 3, 300 bars of 127/1', tempFile('long.gp3', songBytes(longBars))],
   ];
   for (const [, file] of cases) assertScoreWithin(file);
 
-  // 249,600 events in one track and as many clicks, in eight hours and forty minutes.
+  // 249,600 events in one track and as many clicks, in eight hours and forty minutes: 1,560 bars played ten
+  // times.
   const full = guitarPro7('full.gp', {
-    count: 15_600,
+    count: 1560,
+    passes: 10,
     Time: '16/16',
     beats: 8,
     chord: 2,
