@@ -27,20 +27,22 @@ constexpr size_t MaxDocumentSize = size_t{128} << 20;
 // Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
 // that 100 MB of it holds 22 million.
 constexpr size_t MaxDocumentNodes = size_t{24} << 20;
-// A Guitar Pro document takes some 74 nodes a beat, 11 bytes of text each: the largest real one holds 118,000
-// nodes in 1.3 MB, and a long song of a large band would hold some 3 million. Each node costs some 68 bytes
-// as it is parsed and read, so that a document at these costs some 300 MB.
-constexpr size_t MaxGuitarProDocumentSize = size_t{48} << 20;
-constexpr size_t MaxGuitarProNodes = 4'000'000;
+// A Guitar Pro document takes some 11 bytes of text a node: the largest real one holds 118,000 nodes in
+// 1.3 MB for 1,586 beats, so that a long song of a large band would hold some 2 million. A node costs 65
+// bytes of tree as it is parsed, and a document at these ceilings some 165 MB; the export parses the score
+// again on a thread of its own, whose memory the process does not share with the others: 430 MB in all.
+constexpr size_t MaxGuitarProDocumentSize = size_t{32} << 20;
+constexpr size_t MaxGuitarProNodes = 2'500'000;
 
-// The DOM that a workspace text is parsed into, and the records built from it, take some hundred times its
-// bytes for each of its values, and a thousandfold compression lets a file of 100 kB ask for millions of
-// them. The largest of the real songs needs 220 kB of text and 22,500 values; a song of 8 tracks and 2000
-// bars of eighth notes, 18 MB and 1.94 million. The limits leave twice that. The writer keeps to them, lest
-// it replace a good file by one that cannot be opened.
-constexpr uint64_t MaxWorkspaceText = uint64_t{64} << 20;
+// A workspace text is parsed into a DOM and then into records, and a thousandfold compression lets a file of
+// 100 kB ask for millions of values. A value costs some 0.5 us and 60 bytes, a member of an object 230 bytes,
+// while it is parsed, built, let go and answered; at these ceilings an open takes about a second and 250 MB.
+// The largest real song needs 220 kB of text and 22,500 values; a beat of a note takes some 11 values, so
+// that a long song of a large band needs about 5 MB and 800,000. Every score that opens must save within
+// these, lest a save replace a good file by one that cannot be opened.
+constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
 // Values inside arrays and objects, members included.
-constexpr uint64_t MaxWorkspaceValues = 4'000'000;
+constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 
 // ---- The score as read
 
@@ -52,19 +54,30 @@ constexpr int MaxBarWholeNotes = 32;
 // What a score lasts when played, in seconds: some ten hours, where the longest real song lasts minutes. The
 // export synthesises and encodes every second of it.
 constexpr double MaxPlayedSeconds = 10 * 3600;
+// A track brings a chords and a lyrics track and a mixer item: some 10 kB in all. The files that the readers
+// are checked on hold at most 28.
 constexpr size_t MaxTracks = 1000;
+// A played bar costs some 350 bytes in the score, besides its clicks and pulses: 70,000 take 25 MB, and 260
+// MB for all the calls of the process. The largest real song plays 80.
 constexpr size_t MaxBars = 50'000;
 // Bars that are played on top of the written ones: some ten hours of music.
 constexpr size_t MaxRepeatedBars = 20'000;
-// A beat costs about 400 bytes while it is read and placed: some 80 MB, 125 times the largest real song.
-constexpr size_t MaxBeats = 200'000;
-// 200 times the notes of the largest real song.
-constexpr size_t MaxNotes = 500'000;
+// A beat costs about 400 bytes while it is read and placed, and 800 bytes in a score opened from a workspace
+// file: some 130 MB at this ceiling, once for the open score and once more on the export's thread. 100
+// times the largest real song, 4 times a long song of a large band. The workspace values above bound the
+// beats of notes further.
+constexpr size_t MaxBeats = 160'000;
+// A note takes some 4 values of a workspace file, 160 bytes of the events' answer and 4.6 us to write it,
+// and a sample of its own in a session and in the export: some 450 MB at this ceiling for all the calls of
+// the process. 85 times the notes of the largest real song.
+constexpr size_t MaxNotes = 200'000;
 // Each tie looks through the notes of a beat.
 constexpr size_t MaxNotesOfBeat = 256;
 constexpr size_t MaxDirections = 1000;
 constexpr size_t MaxLyricsLines = 100;
-// Patterns and pattern references, counted over all tracks.
+// Patterns and pattern references, counted over all tracks. A placement costs some 500 bytes as a workspace
+// file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
+// ceiling. The files that the readers are checked on hold at most 42.
 constexpr size_t MaxPlacements = 200'000;
 // Notes, words and the like that repeats, jumps and ties add to what is written.
 constexpr size_t MaxCopies = 2'000'000;
@@ -88,6 +101,7 @@ constexpr uint64_t MaxTechniques = 4 * MaxEvents;
 constexpr size_t TechniqueNameBytes = 8;
 // The text of the bars' signatures and modes: some 8 bytes a bar, in more bars than a score may unroll to.
 constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
+
 // ---- The sync
 
 // The most steps that the sync compares at once: quarter notes of the score and beats of the recording

@@ -4,9 +4,9 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { tempFile } = require('./support/engine');
-const { assertOpensWithin } = require('./support/bounded');
+const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
 const { songBytes } = require('./support/gpsong');
-const { gpif, gp7, STANDARD_TUNING, fretted } = require('./support/gpif');
+const { gpif, gp7, bcfs, STANDARD_TUNING, fretted } = require('./support/gpif');
 const { powerTab } = require('./support/powertab');
 
 const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
@@ -38,7 +38,9 @@ test('a Guitar Pro 7 document that names one beat two million times fails before
 test('a Power Tab file of many positions and bar lines opens in time linear in its size, or passes the ceiling', () => {
   // Every bar line after the first lies behind every beat, and the guitar changes, tempo markers and endings
   // are all in a section of their own: scans of those lists would find nothing for a long time.
-  const [staves, lines] = [12, 30_000];
+  // Six staves of 10,000 eighths save within the workspace values, and 30,000 bars at 300 bpm last under ten
+  // hours.
+  const [staves, lines] = [6, 30_000];
   const cases = [
     [10_000, [null, null, null, null]],
     [30_000, ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead']],
@@ -54,7 +56,7 @@ test('a Power Tab file of many positions and bar lines opens in time linear in i
         ...times(staves, (staff) => ({ staff, mask: 1 })),
         ...times(lines, () => ({ section: 1, mask: 1 })),
       ],
-      tempos: times(lines, () => ({ section: 1, bpm: 90 })),
+      tempos: times(lines, () => ({ section: 1, bpm: 300 })),
       endings: times(lines, () => ({ section: 1, at: 1, mask: 1 })),
       sections: [{ staves: times(staves, () => [voice]), lines: times(lines, () => ({ at: 255 })) }],
     });
@@ -85,4 +87,67 @@ test('MusicXML files of 40 and 70 MB open with their part names', () => {
     const report = assertOpensWithin(tempFile('long.musicxml', text));
     assert.deepEqual(report.tracks, parts, `${megabytes} MB`);
   }
+});
+
+// Each case is [name, file name, content, the error of wsOpenScore]; every call is held to the bounds.
+function assertOpenErrors(cases) {
+  for (const [name, file, content, error] of cases) {
+    const report = assertScoreWithin(tempFile(file, content));
+    assert.equal(report.answers.find((answer) => answer.name === 'wsOpenScore').error, error, name);
+  }
+}
+
+const guitar = { Name: 'Guitar', Properties: STANDARD_TUNING };
+const noteBar = (bar) => ({ ...bar, staves: [{ voices: [[{ notes: [fretted(0, 3)] }]] }] });
+const song = gpif({ tracks: [guitar], bars: [noteBar({})] });
+// The song with `nodes` more elements, which the reader passes over.
+const filled = (nodes) => song.replace('</GPIF>', `<Filler>${'<a/>'.repeat(nodes)}</Filler></GPIF>`);
+
+test('a bar holds at most 64 beats and 32 whole notes, and a score plays for at most ten hours', () => {
+  const gp7Bars = (Time) => gp7(gpif({ tracks: [guitar], bars: times(5, () => noteBar({ Time })) }));
+  const gp3Bars = (count, timeSig, tempo) =>
+    songBytes({ version: '3.00', tempo, bars: times(count, () => ({ timeSig })), tracks: [{ bars: [] }] });
+  assertOpenErrors([
+    ['Guitar Pro 7, five bars of 1000000/4', 'bars.gp', gp7Bars('1000000/4'), 'ScoreIOErrRead'],
+    ['Guitar Pro 7, five bars of 65/4', 'bars.gp', gp7Bars('65/4'), 'ScoreIOErrRead'],
+    ['Guitar Pro 7, five bars of 64/4', 'bars.gp', gp7Bars('64/4'), null],
+    ['Guitar Pro 7, five bars of 32/1', 'bars.gp', gp7Bars('32/1'), null],
+    ['Guitar Pro 3, 300 bars of 127/1', 'bars.gp3', gp3Bars(300, [127, 1], 2), 'ScoreIOErrRead'],
+    ['Guitar Pro 3, 140 bars of 32/1 at 30 bpm: 9.96 hours', 'bars.gp3', gp3Bars(140, [32, 1], 30), null],
+    [
+      'Guitar Pro 3, 141 bars of 32/1 at 30 bpm: 10.03 hours',
+      'bars.gp3',
+      gp3Bars(141, [32, 1], 30),
+      'ScoreIOErrRead',
+    ],
+  ]);
+});
+
+test('a Guitar Pro 6 sector is read once, and a Guitar Pro document holds no more than Guitar Pro documents do', () => {
+  // 29 sectors of document.
+  const padded = filled(29_500);
+  const again = (numbers) => Array(34).fill(numbers).flat();
+  assertOpenErrors([
+    [
+      'the same 29 sectors listed again and again',
+      'again.gpx',
+      bcfs([{ text: padded, size: 100e6, listed: again }]),
+      'ScoreIOErrDecode',
+    ],
+    [
+      'a document that states more than its sectors hold',
+      'stated.gpx',
+      bcfs([{ text: padded, size: 100e6 }]),
+      null,
+    ],
+    [
+      'a document that fills the sectors its entry can list',
+      'full.gpx',
+      bcfs([{ text: filled(1_009_000) }]),
+      null,
+    ],
+    ['25 million nodes', 'nodes.gp', gp7(filled(25e6)), 'ScoreIOErrRead'],
+    ['2.6 million nodes', 'nodes.gp', gp7(filled(2.6e6)), 'ScoreIOErrRead'],
+    ['2.49 million nodes', 'nodes.gp', gp7(filled(2.49e6)), null],
+  ]);
 });

@@ -74,9 +74,9 @@ const scoreHead =
   '"mixer":{},"lyrics":[],"chords":[],"sync":[],';
 const oneNote =
   '{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":1,"notes":[{"str":0,"key":40}]}';
-const track = (ticks, beat = oneNote) =>
+const track = (ticks) =>
   `{"id":0,"name":"Guitar","type":"lead","staves":[{"id":0,"tuning":[40,45,50,55,59,64],"clefs":[]}],` +
-  `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":1,"beats":[${beat}]}],` +
+  `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":1,"beats":[${oneNote}]}],` +
   `"patternRefs":[{"ref":0,"posTicks":0,"durTicks":${ticks},"startTicks":0}]}`;
 
 test('a small file that asks for much is refused, or played, quickly and in little memory', async () => {
@@ -92,9 +92,10 @@ test('a small file that asks for much is refused, or played, quickly and in litt
       errors: ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead'],
     },
     {
+      // Within the one bar of the score, it plays 48 times.
       name: 'one beat played 4.9 million times',
       parts: [scoreHead, `"tracks":[${track(4.9e6)}],"settings":{}}`],
-      errors: [null, null, 'ScoreIOErrRead', 'ScoreIOErrRead'],
+      errors: [null, null, null, null],
     },
   ];
   for (const { name, parts, errors } of cases) {
@@ -109,6 +110,162 @@ test('a small file that asks for much is refused, or played, quickly and in litt
   }
 });
 
+// A score of `bars` bars of 4/4 at `bpm`. `tracks` and `chords` are the parts of the texts of those lists.
+function scoreOf({ bars = 1, bpm = 120, tracks = [], chords = [] }) {
+  return [
+    '{"version":1.1,"resolution":48,"totalTicks":0,"info":{"title":"Large"},',
+    `"bars":[{"timeSig":"4/4","bpm":${bpm}}`,
+    [',{}', bars - 1],
+    '],"mixer":{},"lyrics":[],"chords":[',
+    ...chords,
+    '],"sync":[],"tracks":[',
+    ...tracks,
+    '],"settings":{}}',
+  ];
+}
+
+const barsOf = (count, timeSig) =>
+  scoreOf({ bars: count }).map((part) =>
+    typeof part === 'string' ? part.replace('"4/4"', `"${timeSig}"`) : part,
+  );
+
+// A track of one pattern of `beats`, each a text or [text, times], and of its placements.
+function trackOf({ beats, patternTicks, refs }) {
+  return [
+    '{"id":0,"name":"Guitar","type":"lead","staves":[{"id":0,"tuning":[40,45,50,55,59,64],"clefs":[]}],',
+    `"layout":{},"midiBank":0,"midiPreset":25,"patterns":[{"id":0,"name":"","durTicks":${patternTicks},"beats":[`,
+    ...beats,
+    `]}],"patternRefs":[${refs.map(([pos, dur]) => `{"ref":0,"posTicks":${pos},"durTicks":${dur},"startTicks":0}`)}]}`,
+  ];
+}
+
+const quarters = (count, notes = 1) => {
+  const keys = Array.from({ length: notes }, (_, index) => `{"str":${index % 6},"key":${40 + index}}`);
+  return Array.from(
+    { length: count },
+    (_, index) =>
+      `${index ? ',' : ''}{"type":"chord","staveId":0,"voiceId":0,"posTicks":${12 * index},"durTicks":12,` +
+      `"notes":[${keys}]}`,
+  );
+};
+const restsOf = (count) => [
+  '{"type":"rest","posTicks":0,"durTicks":1}',
+  [',{"type":"rest","posTicks":0,"durTicks":1}', count - 1],
+];
+
+test('a placement plays within the score, and placements of a track that overlap are damage', async () => {
+  // Four quarters, placed along bars of 4/4.
+  const placed = (bars, refs) =>
+    scoreOf({ bars, tracks: trackOf({ beats: quarters(4), patternTicks: 48, refs }) });
+  const cases = [
+    ['a placement 1,000 times its pattern', placed(8, [[0, 48_000]]), 32],
+    ['one that starts past the last bar', placed(8, [[384, 48]]), 0],
+    [
+      'two end to end',
+      placed(2, [
+        [48, 48],
+        [0, 48],
+      ]),
+      8,
+    ],
+    ['192 at one position', placed(8, Array(192).fill([0, 384])), null],
+    [
+      'two that overlap by a tick',
+      placed(2, [
+        [48, 48],
+        [0, 49],
+      ]),
+      null,
+    ],
+  ];
+  for (const [name, parts, events] of cases) {
+    const file = await workspaceFile('placed.vld', parts);
+    const report = assertScoreWithin(file);
+    const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+    assert.equal(error, events === null ? 'ScoreIOErrRead' : null, name);
+    if (events !== null) {
+      await resultOf('wsOpenScore', file, '');
+      assert.equal(JSON.parse(await resultOf('wsGetTrackEvents', 0)).events.length, events, name);
+    }
+  }
+});
+
+test('a workspace file is held to the ceilings of an import, so that whatever opens also saves', async () => {
+  const cases = [
+    [
+      '1.95 M empty beats',
+      scoreOf({ tracks: trackOf({ beats: ['{}', [',{}', 1.95e6 - 1]], patternTicks: 48, refs: [] }) }),
+    ],
+    ['1.95 M empty tracks', scoreOf({ tracks: ['{}', [',{}', 1.95e6 - 1]] })],
+    [
+      '160,001 beats',
+      scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(160_001), patternTicks: 96, refs: [] }) }),
+    ],
+    [
+      '200,192 notes',
+      scoreOf({ tracks: trackOf({ beats: quarters(782, 256), patternTicks: 48, refs: [] }) }),
+    ],
+    ['70,001 bars', scoreOf({ bars: 70_001, bpm: 900 })],
+    ['1,001 tracks', scoreOf({ tracks: ['{}', [',{}', 1000]] })],
+    [
+      '200,001 chord progressions',
+      scoreOf({ chords: ['{"progs":[],"progRefs":[{}', [',{}', 200_000], ']}'] }),
+    ],
+    ['a bar of 1000000/4', barsOf(1, '1000000/4')],
+    ['a bar of 65/4', barsOf(1, '65/4')],
+    ['a bar of 64/1', barsOf(1, '64/1')],
+    ['eleven hours', scoreOf({ bars: 19_800 })],
+  ];
+  for (const [name, parts] of cases) {
+    const report = assertScoreWithin(await workspaceFile('large.vld', parts));
+    const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+    assert.equal(error, 'ScoreIOErrRead', name);
+  }
+});
+
+test('workspace files just under each ceiling open, play, save and sync within the bounds', async () => {
+  const settingsOf = (parts) => scoreOf({}).flatMap((part) => (part === '],"settings":{}}' ? parts : [part]));
+  const rest = '{"id":0,"name":"","durTicks":1,"beats":[{"type":"rest","posTicks":0,"durTicks":1}]}';
+  const cases = [
+    [
+      '159,999 beats',
+      scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(159_999), patternTicks: 96, refs: [[0, 96]] }) }),
+    ],
+    [
+      '199,936 notes',
+      scoreOf({
+        bars: 196,
+        tracks: trackOf({ beats: quarters(781, 256), patternTicks: 9408, refs: [[0, 9408]] }),
+      }),
+    ],
+    ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
+    [
+      'a bar of 64/4 and one of 32/1',
+      barsOf(1, '64/4').map((part) => (Array.isArray(part) ? [',{"timeSig":"32/1"}', 1] : part)),
+    ],
+    ['exactly ten hours', scoreOf({ bars: 18_000 })],
+    ['1,000 tracks', scoreOf({ tracks: ['{}', [',{}', 999]] })],
+    [
+      '199,999 placements',
+      scoreOf({
+        bars: 4167,
+        tracks: trackOf({
+          beats: restsOf(1),
+          patternTicks: 1,
+          refs: Array.from({ length: 199_999 }, (_, index) => [index, 1]),
+        }),
+      }),
+    ],
+    ['1.49 million values', settingsOf(['],"settings":[0', [',0', 1.49e6], ']}'])],
+    ['31 MiB of text', settingsOf(['],"settings":"', ['x', 31 * 2 ** 20], '"}'])],
+  ];
+  for (const [name, parts] of cases) {
+    const report = assertScoreWithin(await workspaceFile('large.vld', parts));
+    const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+    assert.equal(error, null, name);
+  }
+});
+
 // A chord of `notes` notes on a tick, with an effect of that name.
 function chord(notes, effect = '') {
   const keys = Array.from({ length: notes }, (_, index) => `{"str":${index},"key":${40 + index}}`);
@@ -117,13 +274,13 @@ function chord(notes, effect = '') {
 }
 
 test('a small file that plays millions of events, or long names on many, costs what the ceilings allow', async () => {
-  // A beat on each tick, 192 to a bar, in bars enough for all: two million take six hours.
-  const played = (ticks, beat) => [
-    scoreHead
-      .replace('"resolution":48', '"resolution":192')
-      .replace('"bars":[{"timeSig":"4/4"}]', `"bars":[{"timeSig":"4/4"}${',{}'.repeat(ticks / 192)}]`),
-    `"tracks":[${track(ticks, beat)}],"settings":{}}`,
-  ];
+  // A beat played on each tick, at a tempo at which two million take three hours.
+  const played = (ticks, beat) =>
+    scoreOf({
+      bars: Math.ceil(ticks / 48),
+      bpm: 900,
+      tracks: trackOf({ beats: [beat], patternTicks: 1, refs: [[0, ticks]] }),
+    });
   const cases = [
     ['one beat played 2 million times', played(2e6, oneNote), false],
     ['1.6 million events', played(4e5, chord(4)), false],

@@ -140,17 +140,18 @@ function gp7(text, { name = 'Content/score.gpif', size = Buffer.byteLength(text)
   );
 }
 
-// An uncompressed Guitar Pro 6 file of entries { name, text, type, size }, each with its sectors in reverse.
+// An uncompressed Guitar Pro 6 file of entries { name, text, type, size, listed }, each with its sectors in
+// reverse; `listed` may change the list of sector numbers that the entry holds.
 function bcfs(entries) {
   const sector = (content) => Buffer.concat([content], SECTOR);
   const sectors = [sector(bytes())];
-  for (const { name = 'score.gpif', text, type = 2, size } of entries) {
+  for (const { name = 'score.gpif', text, type = 2, size, listed = (numbers) => numbers } of entries) {
     const content = Buffer.from(text);
     const count = Math.ceil(content.length / SECTOR);
     const parts = Array.from({ length: count }, (_, i) => content.subarray(i * SECTOR, (i + 1) * SECTOR));
     const numbers = parts.map((_, i) => int32(sectors.length + count - i));
     const head = Buffer.concat([bytes(int32(type), name)], 140);
-    sectors.push(sector(bytes(head, int32(size ?? content.length), int32(0), numbers)));
+    sectors.push(sector(bytes(head, int32(size ?? content.length), int32(0), listed(numbers))));
     sectors.push(...parts.reverse().map(sector));
   }
   return bytes('BCFS', sectors);

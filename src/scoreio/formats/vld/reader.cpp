@@ -1,6 +1,7 @@
 #include "scoreio/formats/vld/reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <zlib.h>
 
@@ -80,6 +81,85 @@ void orderBeats(Score& score) {
     }
 }
 
+// No reader lays two placements of one track over each other, so a file that does is damaged.
+template <class Placements>
+void requireApart(Placements placements) {
+    std::ranges::sort(placements, {}, &Placement::posTicks);
+    for (size_t i = 1; i < placements.size(); ++i) {
+        const Placement& before = placements[i - 1];
+        const int64_t end = limitTicks(before.posTicks) + std::max<int64_t>(0, limitTicks(before.durTicks));
+        requireReadable(end <= limitTicks(placements[i].posTicks));
+    }
+}
+
+// The notes that a placement plays, counting each pass through its pattern in full; nothing past the end of
+// the score is played.
+uint64_t notesPlayed(const Track& track, const PatternRef& ref, int64_t scoreEnd) {
+    if (ref.ref < 0 || std::cmp_greater_equal(ref.ref, track.patterns.size())) return 0;
+    const Pattern& pattern = track.patterns[ref.ref];
+    uint64_t notes = 0;
+    for (const Beat& beat : pattern.beats) notes += beat.notes.size();
+    const int64_t length = limitTicks(pattern.durTicks);
+    const int64_t played = std::min(limitTicks(ref.durTicks), scoreEnd - limitTicks(ref.posTicks));
+    if (length <= 0 || played <= 0) return played > 0 ? notes : 0;
+    const int64_t start = std::clamp<int64_t>(limitTicks(ref.startTicks), 0, length);
+    return notes * static_cast<uint64_t>((start + played - 1) / length + 1);
+}
+
+// An import lays placements end to end and counts the copies that repeats add to the written notes; a
+// workspace file is held to the same.
+void requireImportablePlacements(const Score& score) {
+    uint64_t notes = 0;
+    uint64_t played = 0;
+    for (const Track& track : score.tracks) {
+        for (const Pattern& pattern : track.patterns) {
+            for (const Beat& beat : pattern.beats) notes += beat.notes.size();
+        }
+        for (const PatternRef& ref : track.patternRefs) played += notesPlayed(track, ref, score.totalTicks);
+        requireApart(track.patternRefs);
+    }
+    for (const ChordsTrack& chords : score.chords) requireApart(chords.progRefs);
+    requireReadable(played <= notes + MaxCopies);
+}
+
+size_t sizeOf(const nlohmann::json& owner, const char* key) {
+    const auto member = owner.is_object() ? owner.find(key) : owner.end();
+    return member != owner.end() && member->is_array() ? member->size() : 0;
+}
+
+template <class Visit>
+void forEachOf(const nlohmann::json& owner, const char* key, Visit visit) {
+    if (sizeOf(owner, key) > 0) {
+        for (const nlohmann::json& item : owner[key]) visit(item);
+    }
+}
+
+// The records built from a value cost several times what the value does, so the counts that the import
+// ceilings bound are checked on the values first.
+void requireImportableCounts(const nlohmann::json& json) {
+    requireReadable(sizeOf(json, "tracks") <= MaxTracks && sizeOf(json, "chords") <= MaxTracks &&
+                    sizeOf(json, "lyrics") <= MaxTracks && sizeOf(json, "bars") <= MaxBars + MaxRepeatedBars);
+    size_t beats = 0;
+    size_t notes = 0;
+    size_t placements = 0;
+    forEachOf(json, "tracks", [&](const nlohmann::json& track) {
+        placements += sizeOf(track, "patterns") + sizeOf(track, "patternRefs");
+        forEachOf(track, "patterns", [&](const nlohmann::json& pattern) {
+            beats += sizeOf(pattern, "beats");
+            forEachOf(pattern, "beats", [&](const nlohmann::json& beat) {
+                requireReadable(sizeOf(beat, "notes") <= MaxNotesOfBeat);
+                notes += sizeOf(beat, "notes");
+            });
+        });
+    });
+    size_t progressions = 0;
+    forEachOf(json, "chords", [&](const nlohmann::json& chords) {
+        progressions += sizeOf(chords, "progs") + sizeOf(chords, "progRefs");
+    });
+    requireReadable(beats <= MaxBeats && notes <= MaxNotes && placements <= MaxPlacements &&
+                    progressions <= MaxPlacements);
+}
+
 // The text is let go before the records are built from the values.
 nlohmann::json parseFile(const std::string& path, ScoreReadMode mode) {
     const std::string text = readText(path);
@@ -101,9 +181,21 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     score = &target;
     mode = readMode;
     try {
-        score->parse(parseFile(path, mode));
+        {
+            nlohmann::json json = parseFile(path, mode);
+            if (mode == ScoreReadMode::Full) requireImportableCounts(json);
+            // The settings are kept as they are, and may be most of the file: they are moved, not copied.
+            std::optional<nlohmann::json> settings;
+            if (const auto found = json.find("settings"); found != json.end()) {
+                settings = std::move(*found);
+                json.erase(found);
+            }
+            score->parse(json);
+            if (settings) score->settings = std::move(*settings);
+        }
         orderBeats(*score);
         postProcessScore();
+        if (mode == ScoreReadMode::Full) requireImportablePlacements(*score);
     } catch (const std::exception&) {
         fail("parse JSON contents of", path);
     }

@@ -22,6 +22,13 @@ bool writeShrunk(const std::string& path, Score& score) try {
 
 } // namespace
 
+bool Writer::fits(Score& score) {
+    score.shrink();
+    const bool fits = fitsWorkspaceFile(score.str());
+    score.expand();
+    return fits;
+}
+
 std::string Writer::pack(const std::string& text) {
     std::string file(WorkspaceMagic);
     for (uint64_t length = text.size(); file.size() < WorkspaceHeaderSize; length >>= CHAR_BIT) {
