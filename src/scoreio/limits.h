@@ -84,8 +84,8 @@ constexpr size_t MaxCopies = 2'000'000;
 
 // ---- What a score unrolls to
 
-// The most events, clicks or pulses that a score may unroll to. The largest real song passes 3,400 beats
-// and notes.
+// The most pulses that a score may unroll to, and beats, rests included, that its events are written from.
+// The largest real song passes 3,400 beats and notes.
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
 // The most notes that a score may play. An event costs some 100 bytes in the events, 170 as the text of its
 // track (twice, while JavaScript takes it), 110 in each player of it (a session's, an export's) and 100
