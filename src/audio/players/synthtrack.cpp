@@ -61,15 +61,8 @@ void SynthTrack::processSamples(std::span<float> left, std::span<float> right) {
     for (const size_t index : samplesPlaying) samples[index].note.processSamples(left, right);
 }
 
-// A note that is over gives its voices back; a seek that comes back to it sets it up again.
 void SynthTrack::removeFinishedSamples() {
-    std::erase_if(samplesPlaying, [&](size_t index) {
-        Slot& slot = samples[index];
-        if (!slot.note.isFinished()) return false;
-        slot.note.clearVoices();
-        slot.generation = 0;
-        return true;
-    });
+    std::erase_if(samplesPlaying, [&](size_t index) { return samples[index].note.isFinished(); });
 }
 
 void SynthTrack::initNextSample() {

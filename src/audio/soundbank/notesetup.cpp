@@ -96,10 +96,12 @@ SampleReader readerFor(const SBInstrumentZone& zone, std::span<const float> samp
 } // namespace
 
 void SoundBank::initSample(SoundBankSample& note) const {
+    note.voices.clear();
     if (note.getEvent().midiBank == PercussionBank) {
-        note.voices = {makeVoice(note, SampleType::Left), makeVoice(note, SampleType::Right)};
+        note.voices.push_back(makeVoice(note, SampleType::Left));
+        note.voices.push_back(makeVoice(note, SampleType::Right));
     } else {
-        note.voices = {makeVoice(note, SampleType::Mono)};
+        note.voices.push_back(makeVoice(note, SampleType::Mono));
     }
 }
 

@@ -54,16 +54,16 @@ public:
     float processSample();
 
     void setOffset(double start);
-    // After these three the note has to be set up again.
+    // After these two the note has to be set up again.
     void tune(int newPitch, int newCents);
     void setSpeed(double newSpeed);
-    void clearVoices();
 
 private:
     friend class SoundBank;
 
     int64_t framesIn(double seconds) const;
     void retime();
+    void clearVoices();
 
     const scoreio::Event* event;
     double startTime;
@@ -74,8 +74,8 @@ private:
     int outputRate;
     int64_t startSample = 0;
     int64_t length = 0;
-    // None until the note is set up; then one, or the left and the right channel of a percussion note. Most
-    // notes of a long score wait far from the play position, and hold none.
+    // None until the note is set up; then one, or the left and the right channel of a percussion note. Notes
+    // are set up as playback comes near them, so most notes of a long score hold none.
     std::vector<Voice> voices;
 };
 

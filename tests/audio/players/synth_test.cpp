@@ -87,7 +87,6 @@ TEST(Synth, ResumesOnlyTheNotesThatLastBeyondASeekOrAWrap) {
     EXPECT_THAT(left(*synth, 2 * Rate), testing::Each(FloatNear(Level, 0.001f)));
 }
 
-// A note that is over gives its voices back, and is set up again when a seek comes back to it.
 TEST(Synth, PlaysANoteAgainAfterASeekBackToIt) {
     const auto synth = synthOf({{note(100, 100), note(300, 100, Sine)}});
     const auto first = edges(left(*synth, Rate / 2));
