@@ -22,7 +22,7 @@ class SoundBankSample {
 public:
     // Start and duration are seconds at speed 1; the instant t lies at output frame t / speed * rate.
     // An event that rings on lasts longer than the duration given. The note refers to the event, which
-    // must outlive it: a long score has millions, and a copy of each would double what a session holds.
+    // must outlive it: a copy of each of a long score's events would double what a session holds.
     SoundBankSample(const scoreio::Event& event, double startTime, double duration, double speed, int pitch,
                     int cents, int outputRate);
     SoundBankSample(scoreio::Event&&, double, double, double, int, int, int) = delete;
