@@ -35,14 +35,15 @@ constexpr size_t MaxGuitarProDocumentSize = size_t{32} << 20;
 constexpr size_t MaxGuitarProNodes = 2'500'000;
 
 // A workspace text is parsed into a DOM and then into records, and a thousandfold compression lets a file of
-// 100 kB ask for millions of values. A value costs some 0.5 us and 60 bytes, a member of an object 230 bytes,
-// while it is parsed, built, let go and answered; at these ceilings an open takes about a second and 250 MB.
-// The largest real song needs 220 kB of text and 22,500 values; a beat of a note takes some 11 values, so
-// that a long song of a large band needs about 5 MB and 800,000. Every score that opens must save within
-// these, lest a save replace a good file by one that cannot be opened.
+// 100 kB ask for millions of values. A value costs 0.25 to 1 us and 60 bytes, a member of an object 230
+// bytes, while it is parsed, built, let go and answered: at these ceilings an open takes up to 2 s and 250
+// MB. The largest real song needs 220 kB of text and 22,500 values; a beat of a note takes some 11 values, so
+// that a long song of a large band needs about 5 MB and 800,000, and a song of 8 tracks and 2000 bars of
+// eighth notes 18 MB and 1.94 million. A workspace file opens only if it would save within these, lest a save
+// replace a good file by one that cannot be opened.
 constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
 // Values inside arrays and objects, members included.
-constexpr uint64_t MaxWorkspaceValues = 1'500'000;
+constexpr uint64_t MaxWorkspaceValues = 2'000'000;
 
 // ---- The score as read
 
@@ -68,9 +69,10 @@ constexpr size_t MaxRepeatedBars = 20'000;
 // beats of notes further.
 constexpr size_t MaxBeats = 160'000;
 // A note takes some 4 values of a workspace file, 160 bytes of the events' answer and 4.6 us to write it,
-// and a sample of its own in a session and in the export: some 450 MB at this ceiling for all the calls of
-// the process. 85 times the notes of the largest real song.
-constexpr size_t MaxNotes = 200'000;
+// and a sample of its own in a session and in the export: some 480 MB at this ceiling for all the calls of
+// the process. 90 times the notes of the largest real song; a song of 8 tracks and 2000 bars of eighth notes
+// plays 208,000.
+constexpr size_t MaxNotes = 210'000;
 // Each tie looks through the notes of a beat.
 constexpr size_t MaxNotesOfBeat = 256;
 constexpr size_t MaxDirections = 1000;

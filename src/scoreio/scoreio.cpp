@@ -76,8 +76,6 @@ std::unique_ptr<ReaderBase> createReader(const std::string& path) {
 
 void readScore(const std::string& path, Score& score, utils::Worker* worker) {
     read(path, score, ScoreReadMode::Full, worker);
-    // A score that opens can be saved, and the file then opens again.
-    if (!Writer::fits(score)) throw ScoreIOErr::Read;
 }
 
 void readScoreInfo(const std::string& path, Score& score, utils::Worker* worker) {

@@ -38,9 +38,8 @@ test('a Guitar Pro 7 document that names one beat two million times fails before
 test('a Power Tab file of many positions and bar lines opens in time linear in its size, or passes the ceiling', () => {
   // Every bar line after the first lies behind every beat, and the guitar changes, tempo markers and endings
   // are all in a section of their own: scans of those lists would find nothing for a long time.
-  // Six staves of 10,000 eighths save within the workspace values, and 30,000 bars at 300 bpm last under ten
-  // hours.
-  const [staves, lines] = [6, 30_000];
+  // 30,000 bars at 300 bpm last under ten hours.
+  const [staves, lines] = [12, 30_000];
   const cases = [
     [10_000, [null, null, null, null]],
     [30_000, ['ScoreIOErrRead', 'ScoreIOErrRead', 'ScoreIOErrRead']],

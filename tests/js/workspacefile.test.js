@@ -202,8 +202,8 @@ test('a workspace file is held to the ceilings of an import, so that whatever op
       scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(160_001), patternTicks: 96, refs: [] }) }),
     ],
     [
-      '200,192 notes',
-      scoreOf({ tracks: trackOf({ beats: quarters(782, 256), patternTicks: 48, refs: [] }) }),
+      '210,176 notes',
+      scoreOf({ tracks: trackOf({ beats: quarters(821, 256), patternTicks: 48, refs: [] }) }),
     ],
     ['70,001 bars', scoreOf({ bars: 70_001, bpm: 900 })],
     ['1,001 tracks', scoreOf({ tracks: ['{}', [',{}', 1000]] })],
@@ -232,10 +232,10 @@ test('workspace files just under each ceiling open, play, save and sync within t
       scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(159_999), patternTicks: 96, refs: [[0, 96]] }) }),
     ],
     [
-      '199,936 notes',
+      '209,920 notes',
       scoreOf({
-        bars: 196,
-        tracks: trackOf({ beats: quarters(781, 256), patternTicks: 9408, refs: [[0, 9408]] }),
+        bars: 205,
+        tracks: trackOf({ beats: quarters(820, 256), patternTicks: 9840, refs: [[0, 9840]] }),
       }),
     ],
     ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
@@ -256,7 +256,7 @@ test('workspace files just under each ceiling open, play, save and sync within t
         }),
       }),
     ],
-    ['1.49 million values', settingsOf(['],"settings":[0', [',0', 1.49e6], ']}'])],
+    ['1.99 million values', settingsOf(['],"settings":[0', [',0', 1.99e6], ']}'])],
     ['31 MiB of text', settingsOf(['],"settings":"', ['x', 31 * 2 ** 20], '"}'])],
   ];
   for (const [name, parts] of cases) {

@@ -1,11 +1,13 @@
 #include "scoreio/formats/vld/reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <zlib.h>
 
 #include "scoreio/formats/vld/format.h"
+#include "scoreio/formats/vld/writer.h"
 #include "utils/files.h"
 #include "utils/jsonvalue.h"
 #include "utils/log.h"
@@ -195,7 +197,11 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
         }
         orderBeats(*score);
         postProcessScore();
-        if (mode == ScoreReadMode::Full) requireImportablePlacements(*score);
+        if (mode == ScoreReadMode::Full) {
+            requireImportablePlacements(*score);
+            // Records that the file leaves empty are saved with their fields, so the save is measured.
+            requireReadable(Writer::fits(*score));
+        }
     } catch (const std::exception&) {
         fail("parse JSON contents of", path);
     }
