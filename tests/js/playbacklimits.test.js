@@ -57,7 +57,8 @@ const tune = () => {
 test('the sync answers at once for a score too long to compare, and compares the longest that it takes', () => {
   const recording = tune();
   const tooLong = assertScoreWithin(guitarPro7('long.gp', { count: 5200, beats: 4 }), { recording });
-  const longest = assertScoreWithin(guitarPro7('longest.gp', { count: 1495, beats: 4 }), { recording });
+  // 5,880 quarter notes, and the minute of the tune counted at 100 beats: just under the 6,000 steps that it takes.
+  const longest = assertScoreWithin(guitarPro7('longest.gp', { count: 1470, beats: 4 }), { recording });
   for (const report of [tooLong, longest])
     assert.ok(
       errorsOf(report).every((error) => error === null),
