@@ -105,14 +105,23 @@ public:
         for (auto& [synth, arrangement] : retimed) synth->swap(arrangement);
     }
 
+    // A score may have as many clicks as notes, so the old clicks go before the new ones are built.
     void updateMetronome(scoreio::Score& score) {
-        if (!state.piece.metronome) return;
-        Synth::Arrangement arrangement = state.piece.metronome->arrange(clicksOf(score));
-        const std::lock_guard mixing(state.mixMutex);
-        state.piece.metronome->swap(arrangement);
+        Synth* metronome = state.piece.metronome.get();
+        if (!metronome) return;
+        Synth::Arrangement silent = metronome->arrange(std::make_shared<const scoreio::EventMap>());
+        swapIn(*metronome, silent);
+        silent = {};
+        Synth::Arrangement clicks = metronome->arrange(clicksOf(score));
+        swapIn(*metronome, clicks);
     }
 
 private:
+    void swapIn(Synth& synth, Synth::Arrangement& arrangement) {
+        const std::lock_guard mixing(state.mixMutex);
+        synth.swap(arrangement);
+    }
+
     // The old value goes only after the lock has.
     template <class Value>
     void replace(Value& shared, Value value) {

@@ -64,12 +64,17 @@ private:
 
 } // namespace
 
+int64_t countPulses(scoreio::Score& score) {
+    if (score.resolution < 1) return 0;
+    return std::max<int64_t>(score.getTotalTicks(), 0) / ticksPerPulseFor(score.resolution);
+}
+
 dspunits::PulseMap getPulseMapFromScore(scoreio::Score& score) {
     dspunits::PulseMap map{.lowestKey = dspunits::NoteCount};
     if (score.resolution < 1) return map;
 
     const int64_t ticksPerPulse = ticksPerPulseFor(score.resolution);
-    map.totalFrames = std::max<int64_t>(score.getTotalTicks(), 0) / ticksPerPulse;
+    map.totalFrames = countPulses(score);
     scoreio::Budget().spend(map.totalFrames);
     map.pulses.reserve(map.totalFrames);
     for (int64_t i = 0; i < map.totalFrames; ++i)

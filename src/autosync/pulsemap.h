@@ -9,6 +9,12 @@
 
 namespace autosync {
 
+// The steps of the score that the sync compares as a whole are this many pulses long.
+constexpr int PulsesPerQuarter = 12;
+
+// How many pulses getPulseMapFromScore lays over the score: this is known before they are built.
+int64_t countPulses(scoreio::Score& score);
+
 // Lays pulses over the score at its written tempos, usually 48 to a whole note, and lists as regions the
 // spans in which a tempo holds for 20 s or more. Throws ScoreIOErr::Read for a score of absurd length.
 dspunits::PulseMap getPulseMapFromScore(scoreio::Score& score);

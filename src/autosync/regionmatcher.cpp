@@ -27,8 +27,7 @@ constexpr double Path = 0.8;
 constexpr double Points = 1;
 } // namespace done
 
-constexpr int PulsesPerSixteenth = 3;
-constexpr int PulsesPerQuarter = 4 * PulsesPerSixteenth;
+constexpr int PulsesPerSixteenth = PulsesPerQuarter / 4;
 
 float foldNear(float bpm, float audioBpm) {
     return dspunits::normalizeBpm(bpm, static_cast<float>(audioBpm / std::numbers::sqrt2),

@@ -4,12 +4,12 @@
 
 #include "dspunits/chroma/normalizerunit.h"
 #include "dspunits/memory/resamplerunit.h"
+#include "scoreio/limits.h"
 
 namespace autosync {
 namespace {
 
 constexpr float LeastChromaRange = 0.25f;
-constexpr double MaxMatrixBytes = 2e9;
 
 } // namespace
 
@@ -31,8 +31,7 @@ std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunit
 // The peak is two square matrices with the raw and the smoothed cost, which together tile a larger square.
 // The path is searched after the first two have gone, and needs no more than they did.
 void requireRoomForMatrices(double scoreSteps, double recordingPulses) {
-    const double side = scoreSteps + recordingPulses;
-    if (side * side * sizeof(float) > MaxMatrixBytes) throw std::runtime_error("Too long to align");
+    if (scoreSteps + recordingPulses > scoreio::MaxSyncSteps) throw std::runtime_error("Too long to align");
 }
 
 } // namespace autosync

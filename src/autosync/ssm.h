@@ -14,7 +14,7 @@ std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunit
                                                                    const dspunits::Region& region,
                                                                    const utils::Worker* worker = nullptr);
 
-// Throws when the matrices for so many steps and pulses would take more than about 2 GB together.
+// Throws when the matrices for so many steps and pulses would pass the sync's ceiling.
 void requireRoomForMatrices(double scoreSteps, double recordingPulses);
 
 } // namespace autosync

@@ -86,16 +86,34 @@ constexpr size_t MaxCopies = 2'000'000;
 
 // ---- What a score unrolls to
 
-// The most events, clicks or pulses that a score may unroll to. The largest real song passes 3,400 beats
-// and notes.
+// The most pulses that a score may unroll to, and beats, rests included, that its events are written from.
+// The largest real song passes 3,400 beats and notes.
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
-// The most notes that a score may play. A session takes about half a kilobyte for each; the largest real
-// song plays 2,700, and a song of 8 tracks and 2000 bars of eighth notes 208,000.
-constexpr uint64_t MaxEvents = 2'000'000;
-// The effects, modifiers, links and curve points that the event writer visits in one score.
-constexpr uint64_t MaxTechniques = 4 * MaxUnrolledItems;
+// The most notes that a score may play. An event costs some 100 bytes in the events, 170 as the text of its
+// track (twice, while JavaScript takes it), 110 in each player of it (a session's, an export's) and 100
+// again while the sync reads it. A score at this ceiling and at that of clicks takes 350 MB, and 1.3 s for
+// the text of its track. The largest real song plays 2,700; a long song of a large band may play 200,000.
+constexpr uint64_t MaxEvents = 250'000;
+// A click costs what an event does, in a player of its own. A long song has some 10,000 beats.
+constexpr uint64_t MaxClicks = MaxEvents;
+// The effects, modifiers, links and curve points that the event writer copies onto events, some 32 bytes
+// each in every copy of the events. Real notes have one or two.
+constexpr uint64_t MaxTechniques = 4 * MaxEvents;
+// An effect's name is charged one technique for so many of its bytes.
+constexpr size_t TechniqueNameBytes = 8;
 // The text of the bars' signatures and modes: some 8 bytes a bar, in more bars than a score may unroll to.
 constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
+
+// ---- The sync
+
+// The most steps that the sync compares at once: quarter notes of the score and beats of the recording
+// (at 100 a minute, the slowest it looks for). Its matrices take their square, 4 bytes each: 144 MB here,
+// and about a second. The longest real song has some 1,500 quarter notes; an hour of a recording has 6,000
+// beats.
+constexpr size_t MaxSyncSteps = 6000;
+
+// ---- Answers
+
 // The longest text that JavaScript can take as a string; an answer that could be longer is refused.
 constexpr uint64_t MaxAnswerText = (uint64_t{1} << 29) - 24;
 

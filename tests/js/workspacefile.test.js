@@ -265,3 +265,35 @@ test('workspace files just under each ceiling open, play, save and sync within t
     assert.equal(error, null, name);
   }
 });
+
+// A chord of `notes` notes on a tick, with an effect of that name.
+function chord(notes, effect = '') {
+  const keys = Array.from({ length: notes }, (_, index) => `{"str":${index},"key":${40 + index}}`);
+  const effects = effect ? `"effects":[{"type":"${effect}"}],` : '';
+  return `{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":1,${effects}"notes":[${keys}]}`;
+}
+
+test('a small file that plays millions of events, or long names on many, costs what the ceilings allow', async () => {
+  // A beat played on each tick, at a tempo at which two million take three hours.
+  const played = (ticks, beat) =>
+    scoreOf({
+      bars: Math.ceil(ticks / 48),
+      bpm: 900,
+      tracks: trackOf({ beats: [beat], patternTicks: 1, refs: [[0, ticks]] }),
+    });
+  const cases = [
+    ['one beat played 2 million times', played(2e6, oneNote), false],
+    ['1.6 million events', played(4e5, chord(4)), false],
+    ['names of 4 kB on 6,000 events', played(1000, chord(6, 'x'.repeat(4000))), false],
+    ['names of 4 kB on 1,900 events, under the ceiling', played(950, chord(2, 'x'.repeat(4000))), true],
+  ];
+  for (const [name, parts, opens] of cases) {
+    const report = assertScoreWithin(await workspaceFile('plays.vld', parts));
+    const errors = report.answers.map(({ error }) => error);
+    if (opens)
+      assert.ok(
+        errors.every((error) => error === null),
+        `${name}: ${errors}`,
+      );
+  }
+});

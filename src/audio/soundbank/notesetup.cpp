@@ -96,11 +96,12 @@ SampleReader readerFor(const SBInstrumentZone& zone, std::span<const float> samp
 } // namespace
 
 void SoundBank::initSample(SoundBankSample& note) const {
+    note.voices.clear();
     if (note.getEvent().midiBank == PercussionBank) {
-        note.partner = makeVoice(note, SampleType::Right);
-        note.voice = makeVoice(note, SampleType::Left);
+        note.voices.push_back(makeVoice(note, SampleType::Left));
+        note.voices.push_back(makeVoice(note, SampleType::Right));
     } else {
-        note.voice = makeVoice(note, SampleType::Mono);
+        note.voices.push_back(makeVoice(note, SampleType::Mono));
     }
 }
 

@@ -15,26 +15,25 @@ double letRingFactor(const scoreio::Event& event) {
 
 } // namespace
 
-SoundBankSample::SoundBankSample(scoreio::Event event, double startTime, double duration, double speed,
+SoundBankSample::SoundBankSample(const scoreio::Event& event, double startTime, double duration, double speed,
                                  int pitch, int cents, int outputRate)
-    : event(std::move(event)), startTime(startTime), duration(duration * letRingFactor(this->event)),
-      speed(speed), pitch(pitch), cents(cents), outputRate(outputRate) {
+    : event(&event), startTime(startTime), duration(duration * letRingFactor(event)), speed(speed),
+      pitch(pitch), cents(cents), outputRate(outputRate) {
     retime();
 }
 
 void SoundBankSample::seek(int64_t position) {
     // A drum struck again at every seek and wrap would be a beat that is not in the score.
     const bool ringsOn = isStereo();
-    voice.seek(position - startSample, ringsOn);
-    if (partner) partner->seek(position - startSample, ringsOn);
+    for (Voice& voice : voices) voice.seek(position - startSample, ringsOn);
 }
 
 void SoundBankSample::processSamples(std::span<float> left, std::span<float> right) {
-    if (partner) {
-        voice.addTo(left);
-        partner->addTo(right);
-    } else {
-        voice.addTo(left, right);
+    if (isStereo()) {
+        voices.front().addTo(left);
+        voices.back().addTo(right);
+    } else if (!voices.empty()) {
+        voices.front().addTo(left, right);
     }
 }
 
@@ -74,8 +73,7 @@ void SoundBankSample::retime() {
 }
 
 void SoundBankSample::clearVoices() {
-    voice = {};
-    partner.reset();
+    voices = {};
 }
 
 } // namespace audio

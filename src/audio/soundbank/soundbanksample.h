@@ -1,6 +1,6 @@
 #pragma once
 
-// One note of a synthesiser: its event, its place on the output time line and, once
+// One note of a synthesiser: the event it plays, its place on the output time line and, once
 // SoundBank::initSample has set it up, the voices that play it. It holds no lock; the
 // synthesiser that owns it lets one thread at a time touch it.
 //
@@ -8,9 +8,10 @@
 //     if (note.isInited()) note.seek(firstFrameOfBlock);
 //     note.processSamples(left, right);    // block after block, until note.isFinished()
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <vector>
 
 #include "audio/soundbank/voice.h"
 #include "scoreio/playback/event.h"
@@ -20,11 +21,13 @@ namespace audio {
 class SoundBankSample {
 public:
     // Start and duration are seconds at speed 1; the instant t lies at output frame t / speed * rate.
-    // An event that rings on lasts longer than the duration given.
-    SoundBankSample(scoreio::Event event, double startTime, double duration, double speed, int pitch,
+    // An event that rings on lasts longer than the duration given. The note refers to the event, which
+    // must outlive it: a copy of each of a long score's events would double what a session holds.
+    SoundBankSample(const scoreio::Event& event, double startTime, double duration, double speed, int pitch,
                     int cents, int outputRate);
+    SoundBankSample(scoreio::Event&&, double, double, double, int, int, int) = delete;
 
-    const scoreio::Event& getEvent() const { return event; }
+    const scoreio::Event& getEvent() const { return *event; }
     double getStartTime() const { return startTime; }
     double getDuration() const { return duration; }
     int getOutputRate() const { return outputRate; }
@@ -35,9 +38,12 @@ public:
     // One past the last output frame.
     int64_t getEndSample() const { return startSample + length; }
 
-    bool isInited() const { return voice.isInited(); }
-    bool isStereo() const { return partner.has_value(); }
-    bool isFinished() const { return voice.isFinished() && (!partner || partner->isFinished()); }
+    bool isInited() const { return !voices.empty() && voices.front().isInited(); }
+    bool isStereo() const { return voices.size() == 2; }
+    bool isFinished() const {
+        return !voices.empty() &&
+               std::ranges::all_of(voices, [](const Voice& voice) { return voice.isFinished(); });
+    }
 
     // Makes the given output frame the next to be rendered. Before its start the note waits in
     // silence; at or after its end it is finished at once.
@@ -59,7 +65,7 @@ private:
     void retime();
     void clearVoices();
 
-    scoreio::Event event;
+    const scoreio::Event* event;
     double startTime;
     double duration;
     double speed;
@@ -68,9 +74,9 @@ private:
     int outputRate;
     int64_t startSample = 0;
     int64_t length = 0;
-    Voice voice;
-    // The right channel of a percussion note.
-    std::optional<Voice> partner;
+    // None until the note is set up; then one, or the left and the right channel of a percussion note. Notes
+    // are set up as playback comes near them, so most notes of a long score hold none.
+    std::vector<Voice> voices;
 };
 
 } // namespace audio

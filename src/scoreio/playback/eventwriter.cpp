@@ -59,7 +59,7 @@ size_t countNotes(const Score& score, const Track& track, Budget& beats, Budget&
 size_t techniqueCost(const Beat& beat) {
     size_t cost = beat.links.size();
     for (const Modifier& modifier : beat.modifiers) cost += 1 + modifier.pitchAlt.size();
-    for (const Effect& effect : beat.effects) cost += 1 + effect.type.size() / sizeof(EventEffect);
+    for (const Effect& effect : beat.effects) cost += 1 + effect.type.size() / TechniqueNameBytes;
     return cost;
 }
 

@@ -27,7 +27,7 @@ BarClicks clicksOf(const Bar& bar, int64_t resolution) {
 void MetronomeWriter::write(Score& score, short accentKey, short beatKey, EventMap& map) {
     score.expand();
 
-    Budget budget;
+    Budget budget(MaxClicks);
     std::vector<BarClicks> bars;
     bars.reserve(score.bars.size());
     for (const Bar& bar : score.bars) budget.spend(bars.emplace_back(clicksOf(bar, score.resolution)).count);

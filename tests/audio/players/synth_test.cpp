@@ -87,6 +87,14 @@ TEST(Synth, ResumesOnlyTheNotesThatLastBeyondASeekOrAWrap) {
     EXPECT_THAT(left(*synth, 2 * Rate), testing::Each(FloatNear(Level, 0.001f)));
 }
 
+TEST(Synth, PlaysANoteAgainAfterASeekBackToIt) {
+    const auto synth = synthOf({{note(100, 100), note(300, 100, Sine)}});
+    const auto first = edges(left(*synth, Rate / 2));
+    EXPECT_THAT(first, ElementsAre(at(Rate / 10), at(Rate / 5), at(Rate * 3 / 10), at(Rate * 2 / 5)));
+    synth->seek(0);
+    EXPECT_EQ(edges(left(*synth, Rate / 2)), first);
+}
+
 TEST(Synth, FitsABendToTheNewLengthAfterAChangeOfSpeed) {
     Event bent = note(0, 1000, Sine);
     bent.pitchAlt = {{0, 0}, {0.25, 0}, {0.5, 2}, {1, 2}};

@@ -26,6 +26,7 @@ inline scoreio::Event event(int key = 69, int velocity = 127, int bank = 0, int 
     return {bank, preset, key, velocity, 0, 480, 0};
 }
 
+// The note refers to the event, which has to outlive it.
 inline audio::SoundBankSample note(const scoreio::Event& event, double seconds = 1) {
     return {event, 0, seconds, 1, 0, 0, Rate};
 }

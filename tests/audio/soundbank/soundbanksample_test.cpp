@@ -54,7 +54,8 @@ TEST(Note, TakesItsPlaceOnTheOutputTimeLine) {
         return std::pair(placed.getStartSample(), placed.getEndSample());
     };
     using Place = std::pair<int64_t, int64_t>;
-    SoundBankSample slow(event(), 2, 1, 0.5, 0, 0, Rate);
+    const auto played = event();
+    SoundBankSample slow(played, 2, 1, 0.5, 0, 0, Rate);
     EXPECT_EQ(place(slow), Place(4 * Rate, 6 * Rate));
     slow.setOffset(3);
     EXPECT_EQ(place(slow), Place(6 * Rate, 8 * Rate));
@@ -93,14 +94,16 @@ TEST(Note, HasItsPitch) {
         sample.pitchCorrection = test.correction;
         sample.rootKey = test.rootKey;
         const auto bank = load(Bank().add(0, 0, sample, test.generators));
-        const auto sound = play(bank, {event(test.key), 0, 1, 1, test.pitch, test.cents, Rate});
+        const auto played = event(test.key);
+        const auto sound = play(bank, {played, 0, 1, 1, test.pitch, test.cents, Rate});
         EXPECT_NEAR(centsAt(sound.left, 0.5), test.expected, 0.1) << &test - cases;
     }
 }
 
 TEST(Note, FollowsItsBendWhereverItIsEntered) {
     const auto bank = sineBank();
-    const auto bent = note(withBend({{0, 0}, {0.25, 0}, {0.5, 2}, {1, 2}}));
+    const auto curve = withBend({{0, 0}, {0.25, 0}, {0.5, 2}, {1, 2}});
+    const auto bent = note(curve);
     const auto whole = play(bank, bent).left;
     EXPECT_NEAR(centsAt(whole, 0.2), 0, 0.1);
     EXPECT_NEAR(centsAt(whole, 0.375), 103, 1);
@@ -116,7 +119,8 @@ TEST(Note, FollowsItsBendWhereverItIsEntered) {
 
 TEST(Note, IsSetUpAgainAfterAChangeOfSpeedOrTuning) {
     const auto bank = sineBank();
-    auto bent = note(withBend({{0, 0}, {1, 2}}));
+    const auto curve = withBend({{0, 0}, {1, 2}});
+    auto bent = note(curve);
     bank.initSample(bent);
     bent.setSpeed(0.5);
     EXPECT_NEAR(centsAt(play(bank, bent).left, 1), 103, 1);
@@ -218,7 +222,8 @@ TEST(Note, RestartsItsSampleAtASeekUnlessItIsADrumAndIsSilentOnceOver) {
     EXPECT_EQ(tone[0], 0);
     EXPECT_GT(tone[25], 0.4);
 
-    auto click = note(event(40, 127, 128));
+    const auto drum = event(40, 127, 128);
+    auto click = note(drum);
     const auto entered = play(bank, click, 300).left;
     EXPECT_NEAR(centibels(entered[0]), 2, 0.01);
     EXPECT_EQ(entered[140], 0);

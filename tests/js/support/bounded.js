@@ -16,9 +16,10 @@ const MaxSynthFrames = 10 * 3600 * 44100;
 // Gives { answers: [{ name, error, seconds, result? }], tracks, megabytes }; tracks are the names of the opened
 // score's. With a workspace file, the score is opened with it and the session starts its sound. With
 // `everything`, the score then meets all that a user can do with it: it is saved and the saved file opened again,
-// a session plays it beside a recording, the clicks change, it is synthesised for export and synced.
-function openInProcess(file, workspace, everything = false) {
-  const recording = everything ? tempFile('tone.wav', wavFile([sine(440, 5 * 44100)])) : '';
+// a session plays it beside a recording, the clicks change, it is synthesised for export and synced; the
+// recording is a 5 s tone unless one is given.
+function openInProcess(file, workspace, everything = false, recording = '') {
+  if (everything && !recording) recording = tempFile('tone.wav', wavFile([sine(440, 5 * 44100)]));
   const run = runInProcess(
     async (vld, file, workspace, bank, everything, recording, saved, mp3) => {
       const call = (name, ...args) =>
@@ -92,9 +93,10 @@ function assertOpensWithin(file, { workspace = '', seconds = 2, megabytes = 512 
   return assertWithin(openInProcess(file, workspace), seconds, megabytes);
 }
 
-// The same for every call that a score meets, the sync and the export included.
-function assertScoreWithin(file, { seconds = 2, megabytes = 512 } = {}) {
-  return assertWithin(openInProcess(file, '', true), seconds, megabytes);
+// The same for every call that a score meets, the sync and the export included. A sync that is to get as far
+// as comparing the two needs a recording with notes in it.
+function assertScoreWithin(file, { seconds = 2, megabytes = 512, recording = '' } = {}) {
+  return assertWithin(openInProcess(file, '', true, recording), seconds, megabytes);
 }
 
 module.exports = { assertOpensWithin, assertScoreWithin, MaxSynthFrames };

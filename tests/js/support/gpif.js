@@ -62,6 +62,39 @@ function fretted(String, Fret, Properties = {}) {
   return { Properties: { String: { String }, Fret: { Fret }, ...Properties } };
 }
 
+// A document of one guitar whose `count` master bars all play one bar: `voices` voices, each a chord of `chord`
+// notes played `beats` times. The bars between the first and the last are played `passes` times. Many notes
+// in a few bytes.
+function repeatedBar({
+  count,
+  Time = '4/4',
+  voices = 1,
+  beats = 1,
+  chord = 1,
+  NoteValue = 'Quarter',
+  passes = 1,
+}) {
+  const ids = (length, id) => Array.from({ length }, (_, index) => id ?? index).join(' ');
+  const repeat = (index) => {
+    if (passes < 2 || (index > 0 && index < count - 1)) return undefined;
+    return { $start: index === 0, $end: index === count - 1, $count: passes };
+  };
+  const MasterBar = Array.from({ length: count }, (_, index) => ({ Time, Repeat: repeat(index), Bars: 0 }));
+  return xml({
+    GPIF: {
+      Score: {},
+      MasterTrack: { Automations: { Automation: { Type: 'Tempo', Bar: 0, Value: '120 2' } } },
+      Tracks: { Track: { Name: 'Guitar', Properties: STANDARD_TUNING } },
+      MasterBars: { MasterBar },
+      Bars: { Bar: { $id: 0, Clef: 'G2', Voices: ids(voices) } },
+      Voices: { Voice: Array.from({ length: voices }, (_, $id) => ({ $id, Beats: ids(beats, 0) })) },
+      Beats: { Beat: { $id: 0, Rhythm: { $ref: 0 }, Notes: ids(chord) } },
+      Notes: { Note: Array.from({ length: chord }, (_, $id) => ({ $id, ...fretted($id % 6, 0) })) },
+      Rhythms: { Rhythm: { $id: 0, NoteValue } },
+    },
+  });
+}
+
 // A Guitar Pro 7 file: a zip archive of one entry. `size` is the unpacked size that it claims. `wide` lists
 // those of "size", "packedSize" and "offset" that its directory keeps in a Zip64 block.
 function gp7(text, { name = 'Content/score.gpif', size = Buffer.byteLength(text), wide = [] } = {}) {
@@ -140,4 +173,4 @@ function bcfz(chunks) {
   return bytes('BCFZ', int32(0x7fffffff), Buffer.from(stream));
 }
 
-module.exports = { xml, gpif, tuning, STANDARD_TUNING, fretted, gp6, gp7, bcfs, bcfz };
+module.exports = { xml, gpif, repeatedBar, tuning, STANDARD_TUNING, fretted, gp6, gp7, bcfs, bcfz };
