@@ -36,14 +36,16 @@ constexpr size_t MaxGuitarProNodes = 2'500'000;
 
 // A workspace text is parsed into a DOM and then into records, and a thousandfold compression lets a file of
 // 100 kB ask for millions of values. A value costs 0.25 to 1 us and 60 bytes, a member of an object 230
-// bytes, while it is parsed, built, let go and answered: at these ceilings an open takes up to 2 s and 250
-// MB. The largest real song needs 220 kB of text and 22,500 values; a beat of a note takes some 11 values, so
-// that a long song of a large band needs about 5 MB and 800,000, and a song of 8 tracks and 2000 bars of
-// eighth notes 18 MB and 1.94 million. A workspace file opens only if it would save within these, lest a save
-// replace a good file by one that cannot be opened.
+// bytes, while it is parsed, built, let go and answered; the DOM is let go as the records are built. A file
+// at these ceilings, all beats and notes, takes 1.0 to 1.6 s in each call and 400 MB for the whole process,
+// synthesised for export beside an open session. The largest real song needs 220 kB of text and 22,500
+// values; a beat of a note takes some 11 values, so that a long song of a large band needs about 5 MB and
+// 800,000. A song of 8 tracks and 2000 bars of eighth notes needs 18 MB and 1.94 million, and 2.1 s to open:
+// imported, it plays but does not save. A workspace file opens only if it would save within these, lest a
+// save replace a good file by one that cannot be opened.
 constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
 // Values inside arrays and objects, members included.
-constexpr uint64_t MaxWorkspaceValues = 2'000'000;
+constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 
 // ---- The score as read
 

@@ -30,6 +30,9 @@ class JSONObject {
 public:
     // A field whose key is missing or whose value does not fit takes its default; the others read normally.
     void parse(const nlohmann::json& value);
+    // The same, but each part of the value is freed once it has been read, so that a large text's values and
+    // the records built from them are never all alive at once.
+    void parse(nlohmann::json&& value);
     void reset();
 
     void serialize(std::string& out) const;
@@ -169,6 +172,54 @@ void JSONObject<Record>::parse(const nlohmann::json& value) {
     forEachField(self(), [&](std::string_view key, bool, auto& member, const auto& defaultValue) {
         const auto found = value.find(key);
         if (found == value.end() || !utils::readJSON(*found, member)) member = defaultValue;
+    });
+    self().afterParse(value);
+}
+
+namespace utils {
+
+template <class Member>
+bool takeJSON(nlohmann::json&& value, Member& member) {
+    return readJSON(value, member);
+}
+
+inline bool takeJSON(nlohmann::json&& value, nlohmann::json& member) {
+    member = std::move(value);
+    return true;
+}
+
+template <JSONRecord Record>
+bool takeJSON(nlohmann::json&& value, Record& record) {
+    record.parse(std::move(value));
+    return true;
+}
+
+template <class Element>
+bool takeJSON(nlohmann::json&& value, std::vector<Element>& list) {
+    if (!value.is_array()) return false;
+    list.clear();
+    list.reserve(value.size());
+    for (auto& element : value) {
+        const bool isRead = takeJSON(std::move(element), list.emplace_back());
+        element = nullptr;
+        if (!isRead) return false;
+    }
+    return true;
+}
+
+} // namespace utils
+
+template <class Record>
+void JSONObject<Record>::parse(nlohmann::json&& value) {
+    self().beforeParse(value);
+    forEachField(self(), [&](std::string_view key, bool, auto& member, const auto& defaultValue) {
+        const auto found = value.find(key);
+        if (found == value.end()) {
+            member = defaultValue;
+            return;
+        }
+        if (!utils::takeJSON(std::move(*found), member)) member = defaultValue;
+        *found = nullptr;
     });
     self().afterParse(value);
 }

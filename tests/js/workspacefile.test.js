@@ -6,6 +6,7 @@ const { test } = require('node:test');
 const zlib = require('node:zlib');
 const { tempFile, resultOf } = require('./support/engine');
 const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
+const { writeSong, bandSong } = require('./support/gpsong');
 
 function headerOf(length) {
   const header = Buffer.from('VLD'.padEnd(16));
@@ -256,7 +257,7 @@ test('workspace files just under each ceiling open, play, save and sync within t
         }),
       }),
     ],
-    ['1.99 million values', settingsOf(['],"settings":[0', [',0', 1.99e6], ']}'])],
+    ['1.49 million values', settingsOf(['],"settings":[0', [',0', 1.49e6], ']}'])],
     ['31 MiB of text', settingsOf(['],"settings":"', ['x', 31 * 2 ** 20], '"}'])],
   ];
   for (const [name, parts] of cases) {
@@ -264,6 +265,16 @@ test('workspace files just under each ceiling open, play, save and sync within t
     const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
     assert.equal(error, null, name);
   }
+});
+
+test('the workspace file of a band just under the ceiling of values, all beats and notes, meets every call within the bounds', async () => {
+  // Some 1.46 million values: the costliest kind, each a field of a record.
+  const song = writeSong(tempFile('band.gp5'), bandSong({ tracks: 8, bars: 1500 }));
+  await resultOf('wsOpenScore', song, '');
+  const workspace = tempFile('band.vld');
+  await resultOf('wsSaveScore', workspace);
+  const report = assertScoreWithin(workspace);
+  assert.ok(report.answers.every(({ error }) => error === null));
 });
 
 // A chord of `notes` notes on a tick, with an effect of that name.

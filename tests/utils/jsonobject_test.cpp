@@ -47,14 +47,24 @@ const std::string Full =
     R"("text":"\"\\\t\u001bé","numbers":[1,-2],"part":{"posTicks":3},)"
     R"("parts":[{"posTicks":0},{"posTicks":-3}],"free":{"a":[0.123456789]}})";
 
+// From a value that is taken, and freed as it is read.
 Outer parsed(const std::string& text) {
     Outer record;
     record.parse(utils::parseJSON(text));
     return record;
 }
 
+// From a value that stays as it was.
+Outer parsedKept(const std::string& text) {
+    const nlohmann::json value = utils::parseJSON(text);
+    Outer record;
+    record.parse(value);
+    return record;
+}
+
 TEST(JSONObject, WritesWhatItRead) {
     EXPECT_EQ(parsed(Full).str(), Full);
+    EXPECT_EQ(parsedKept(Full).str(), Full);
     EXPECT_EQ(parsed(Full).serialize(), nlohmann::json::parse(Full));
     static_assert(sizeof(Inner) == sizeof(int64_t), "A record carries no field map of its own");
 }
@@ -71,9 +81,13 @@ TEST(JSONObject, AFieldThatDoesNotFitTakesItsDefault) {
         {R"({"parts":[1,{"posTicks":2}]})", R"({"id":7,"parts":[{"posTicks":0},{"posTicks":2}]})"},
     };
     for (const auto& [text, expected] : cases) {
-        Outer record = parsed(Full);
-        record.parse(utils::parseJSON(text));
-        EXPECT_EQ(record.str(), expected) << text;
+        Outer taken = parsed(Full);
+        taken.parse(utils::parseJSON(text));
+        EXPECT_EQ(taken.str(), expected) << text;
+        Outer kept = parsed(Full);
+        const nlohmann::json value = utils::parseJSON(text);
+        kept.parse(value);
+        EXPECT_EQ(kept.str(), expected) << text;
     }
 }
 

@@ -16,6 +16,10 @@ namespace {
 // Before this version the layouts of all tracks were stored in one list beside the tracks.
 constexpr double FirstVersionWithTrackLayouts = 1.0;
 
+double storedVersionOf(const nlohmann::json& json) {
+    return json.value("version", nlohmann::json()).get<double>();
+}
+
 } // namespace
 
 Score::Score() {
@@ -29,14 +33,20 @@ Score::Score(const nlohmann::json& json) {
 }
 
 void Score::parse(const nlohmann::json& json) {
-    const auto storedVersion = json.value("version", nlohmann::json()).get<double>();
-    if (storedVersion < FirstVersionWithTrackLayouts) {
-        nlohmann::json upgraded = json;
-        beforeParseV02(upgraded);
-        ScoreRecord::parse(upgraded);
-    } else {
-        ScoreRecord::parse(json);
-    }
+    // An older score is upgraded in a copy of its own.
+    if (storedVersionOf(json) < FirstVersionWithTrackLayouts) return parse(nlohmann::json(json));
+    ScoreRecord::parse(json);
+    markRead(storedVersionOf(json));
+}
+
+void Score::parse(nlohmann::json&& json) {
+    const double storedVersion = storedVersionOf(json);
+    if (storedVersion < FirstVersionWithTrackLayouts) beforeParseV02(json);
+    ScoreRecord::parse(std::move(json));
+    markRead(storedVersion);
+}
+
+void Score::markRead(double storedVersion) {
     prevVersion = storedVersion;
     version = CurrentVersion;
     expanded = false;

@@ -73,6 +73,8 @@ public:
     // Replaces the score and upgrades older versions. Throws the JSON library's error when the
     // JSON has no numeric version.
     void parse(const nlohmann::json& json);
+    // Frees the value's parts as they are read.
+    void parse(nlohmann::json&& json);
 
     void setResolution(int64_t newResolution);
     int64_t getTotalTicks();
@@ -163,6 +165,7 @@ public:
 
 private:
     static void beforeParseV02(nlohmann::json& json);
+    void markRead(double storedVersion);
 
     bool expanded = false;
     std::shared_ptr<const EventMap> eventMap;

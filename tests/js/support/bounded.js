@@ -13,7 +13,7 @@ const measures = !nodeEnvironment.LD_PRELOAD;
 // The longest score that may be synthesised: some ten hours at the export's rate.
 const MaxSynthFrames = 10 * 3600 * 44100;
 
-// Gives { answers: [{ name, error, seconds, result? }], tracks, megabytes }; tracks are the names of the opened
+// Gives { answers: [{ name, error, seconds, frames? }], tracks, megabytes }; tracks are the names of the opened
 // score's. With a workspace file, the score is opened with it and the session starts its sound. With
 // `everything`, the score then meets all that a user can do with it: it is saved and the saved file opened again,
 // a session plays it beside a recording, the clicks change, it is synthesised for export and synced; the
@@ -22,34 +22,42 @@ function openInProcess(file, workspace, everything = false, recording = '') {
   if (everything && !recording) recording = tempFile('tone.wav', wavFile([sine(440, 5 * 44100)]));
   const run = runInProcess(
     async (vld, file, workspace, bank, everything, recording, saved, mp3) => {
-      const call = (name, ...args) =>
+      // Only what the engine holds counts: an answer is looked at and dropped, as a front end would.
+      const call = (name, args, look = () => {}) =>
         new Promise((resolve) => {
           const start = process.hrtime.bigint();
           vld[`${name}Async`](...args, (error, result) => {
-            resolve({ name, error, result, seconds: Number(process.hrtime.bigint() - start) / 1e9 });
+            const answer = { name, error, seconds: Number(process.hrtime.bigint() - start) / 1e9 };
+            resolve({ ...answer, ...look(result) });
           });
         });
       if (workspace || everything) vld.auInit(bank, '');
-      const answers = [await call('wsReadInfo', file), await call('wsOpenScore', file, workspace)];
-      const score = answers[1].result && JSON.parse(answers[1].result);
-      for (let track = 0; track < (score?.tracks.length ?? 0); track++)
-        answers.push(await call('wsGetTrackEvents', track));
+      let tracks;
+      const answers = [
+        await call('wsReadInfo', [file]),
+        await call('wsOpenScore', [file, workspace], (result) => {
+          tracks = result ? JSON.parse(result).tracks.map((track) => track.name) : undefined;
+        }),
+      ];
+      for (let track = 0; track < (tracks?.length ?? 0); track++)
+        answers.push(await call('wsGetTrackEvents', [track]));
       if (everything) {
-        answers.push(await call('wsSaveScore', saved));
-        answers.push(await call('wsOpenScore', saved, ''));
+        answers.push(await call('wsSaveScore', [saved]));
+        answers.push(await call('wsOpenScore', [saved, '']));
       }
-      answers.push(await call('wsOpenSession', file, workspace, recording, Boolean(workspace) || everything));
+      answers.push(
+        await call('wsOpenSession', [file, workspace, recording, Boolean(workspace) || everything]),
+      );
       if (everything) {
-        answers.push(await call('wsSetMetronomeKeys', 76, 77));
-        const synth = await call('auInitSynthEncoder', file, mp3, 0, 0);
-        answers.push({ ...synth, frames: synth.result });
+        answers.push(await call('wsSetMetronomeKeys', [76, 77]));
+        answers.push(await call('auInitSynthEncoder', [file, mp3, 0, 0], (frames) => ({ frames })));
         vld.auCloseSynthEncoder();
-        answers.push(await call('wsAutoSync', recording));
+        answers.push(await call('wsAutoSync', [recording]));
       }
       vld.auClose();
       const report = {
-        answers: answers.map(({ name, error, seconds, frames }) => ({ name, error, seconds, frames })),
-        tracks: score?.tracks.map((track) => track.name),
+        answers,
+        tracks,
         megabytes: process.resourceUsage().maxRSS / 1024,
       };
       console.log(`report ${JSON.stringify(report)}`);

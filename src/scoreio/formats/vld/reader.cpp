@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include "scoreio/formats/vld/format.h"
@@ -14,6 +15,9 @@
 
 namespace scoreio {
 namespace {
+
+// Real songs take a few hundred kilobytes of text; giving memory back costs the next call its page faults.
+constexpr size_t ReturnFreedAbove = size_t{4} << 20;
 
 constexpr size_t InflateStep = 1 << 16;
 
@@ -163,8 +167,9 @@ void requireImportableCounts(const nlohmann::json& json) {
 }
 
 // The text is let go before the records are built from the values.
-nlohmann::json parseFile(const std::string& path, ScoreReadMode mode) {
+nlohmann::json parseFile(const std::string& path, ScoreReadMode mode, size_t& textSize) {
     const std::string text = readText(path);
+    textSize = text.size();
     // The settings may nest as deeply as any text from outside, and lie one level down.
     constexpr int MaxDepth = utils::MaxJSONDepth + 1;
     try {
@@ -183,8 +188,9 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     score = &target;
     mode = readMode;
     try {
+        size_t textSize = 0;
         {
-            nlohmann::json json = parseFile(path, mode);
+            nlohmann::json json = parseFile(path, mode, textSize);
             if (mode == ScoreReadMode::Full) requireImportableCounts(json);
             // The settings are kept as they are, and may be most of the file: they are moved, not copied.
             std::optional<nlohmann::json> settings;
@@ -192,9 +198,12 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
                 settings = std::move(*found);
                 json.erase(found);
             }
-            score->parse(json);
+            score->parse(std::move(json));
             if (settings) score->settings = std::move(*settings);
         }
+        // The values of a large text, a few hundred bytes each, are freed in small pieces that the allocator
+        // keeps; given back, they do not lie under the peak of every call that follows.
+        if (textSize >= ReturnFreedAbove) malloc_trim(0);
         orderBeats(*score);
         postProcessScore();
         if (mode == ScoreReadMode::Full) {
