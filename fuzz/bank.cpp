@@ -45,7 +45,7 @@ double number(FuzzedDataProvider& input, double low, double high) {
     return std::bit_cast<float>(input.ConsumeIntegral<uint32_t>());
 }
 
-audio::SoundBankSample drawNote(FuzzedDataProvider& input) {
+scoreio::Event drawEvent(FuzzedDataProvider& input) {
     scoreio::Event event;
     event.midiBank = input.ConsumeIntegral<uint8_t>();
     event.midiPreset = input.ConsumeIntegral<int8_t>();
@@ -58,12 +58,14 @@ audio::SoundBankSample drawNote(FuzzedDataProvider& input) {
     for (auto& point : event.pitchAlt) {
         point = {static_cast<float>(number(input, 0, 1)), static_cast<float>(number(input, -24, 24))};
     }
-    return {event, number(input, 0, 0.02), number(input, -0.1, 1), 1, input.ConsumeIntegral<int8_t>(), 0,
-            44100};
+    return event;
 }
 
 void play(const audio::SoundBank& bank, FuzzedDataProvider& input) {
-    auto note = drawNote(input);
+    // A note refers to its event, which has to outlive it.
+    const scoreio::Event event = drawEvent(input);
+    audio::SoundBankSample note{
+        event, number(input, 0, 0.02), number(input, -0.1, 1), 1, input.ConsumeIntegral<int8_t>(), 0, 44100};
     bank.initSample(note);
     note.seek(input.ConsumeIntegral<uint16_t>());
     for (int block = 0; block < Blocks; ++block) {
