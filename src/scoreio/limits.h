@@ -93,11 +93,12 @@ constexpr size_t MaxCopies = 2'000'000;
 constexpr uint64_t MaxUnrolledItems = 5'000'000;
 // The most notes that a score may play. An event costs some 100 bytes in the events, 170 as the text of its
 // track (twice, while JavaScript takes it), 110 in each player of it (a session's, an export's) and 100
-// again while the sync reads it. A score at this ceiling and at that of clicks takes 350 MB, and 1.3 s for
-// the text of its track. The largest real song plays 2,700; a long song of a large band may play 200,000.
-constexpr uint64_t MaxEvents = 250'000;
+// again while the sync reads it. A score near this ceiling in one track, and near that of clicks, takes
+// 380 MB, and 1.7 s for the text of its track. The largest real song plays 2,700; a long song of a large band
+// may play 200,000, and a song of 8 tracks and 2000 bars of eighth notes in two voices 320,000.
+constexpr uint64_t MaxEvents = 330'000;
 // A click costs what an event does, in a player of its own. A long song has some 10,000 beats.
-constexpr uint64_t MaxClicks = MaxEvents;
+constexpr uint64_t MaxClicks = 250'000;
 // The effects, modifiers, links and curve points that the event writer copies onto events, some 32 bytes
 // each in every copy of the events. Real notes have one or two.
 constexpr uint64_t MaxTechniques = 4 * MaxEvents;

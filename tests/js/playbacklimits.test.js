@@ -31,14 +31,14 @@ test('a score of millions of events or clicks is refused quickly, and one just u
   ];
   for (const [, file] of cases) assertScoreWithin(file);
 
-  // 249,600 events in one track and as many clicks, in eight hours and forty minutes: 1,560 bars played ten
+  // 328,800 events in one track and 219,200 clicks, in seven hours and forty minutes: 1,370 bars played ten
   // times.
   const full = guitarPro7('full.gp', {
-    count: 1560,
+    count: 1370,
     passes: 10,
     Time: '16/16',
     beats: 8,
-    chord: 2,
+    chord: 3,
     NoteValue: 'Eighth',
   });
   const report = assertScoreWithin(full);
