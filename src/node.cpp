@@ -107,6 +107,12 @@ void runBody(const Method& method, NodeWorker& call) {
         logger::error << start << method.name << ". (" << errorName << ")"
                       << "\n";
     };
+    // The application sees only "UnknownError", so the log keeps the reason.
+    const auto logOther = [&](const char* reason) {
+        if (reason && *reason) logger::error << reason << "\n";
+        logger::error << "An error occured while calling " << method.name << "."
+                      << "\n";
+    };
     try {
         const auto lock = method.lanes & Lane::Workspace ? workspace::lock() : std::unique_lock<std::mutex>();
         method.body(call);
@@ -118,9 +124,12 @@ void runBody(const Method& method, NodeWorker& call) {
     } catch (audio::AudioErr code) {
         errorName = audio::AudioErrNames[static_cast<size_t>(code)];
         logCode("An audio error occured while calling ");
+    } catch (const std::exception& exception) {
+        logOther(exception.what());
+    } catch (const char* text) {
+        logOther(text);
     } catch (...) {
-        logger::error << "An error occured while calling " << method.name << "."
-                      << "\n";
+        logOther(nullptr);
     }
     call.setError(errorName);
     postError(errorName);
@@ -144,7 +153,6 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
         loop->post([home = loop.get(), call = std::move(call)] {
             // First, or a `wait` in the completion callback would wait for this very call.
             home->endCall();
-            answerInLanes(call);
             call->finish();
         });
     };

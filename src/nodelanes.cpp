@@ -24,8 +24,7 @@ struct LaneState {
 std::mutex mutex; // Guards the three below.
 std::array<LaneState, LaneCount> lanes;
 bool stopping = false;
-// For each name, the call that its cancel ended last, until its answer is delivered: the caller sees it run
-// until then.
+// For each name, the call that its cancel ended last, while it is still in its lanes.
 std::map<std::string, std::weak_ptr<NodeWorker>, std::less<>> cancelledCalls;
 std::condition_variable callsLeft; // For plain calls that wait for those made before them.
 
@@ -57,6 +56,12 @@ std::shared_ptr<LaneCall> awaitCall(LaneState& lane) {
 }
 
 void leaveLanes(const LaneCall& call) {
+    // Once the call has stopped, a cancel is for the next call of its name, even before this one's answer is
+    // delivered. Compared by owner: locking the weak pointers could make this thread the last owner of
+    // another frame.
+    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
+        return !cancelled.second.owner_before(call.worker) && !call.worker.owner_before(cancelled.second);
+    });
     forEachLaneOf(call, [](LaneState& lane) {
         lane.calls.pop_front();
         if (!lane.calls.empty()) homeOf(*lane.calls.front()).changed.notify_one();
@@ -122,14 +127,6 @@ bool cancelInLanes(std::string_view name) {
     return false;
 }
 
-void answerInLanes(const std::shared_ptr<NodeWorker>& call) {
-    const std::lock_guard lock(mutex);
-    // Compared by owner: locking the weak pointers could make this thread the last owner of another frame.
-    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
-        return !cancelled.second.owner_before(call) && !call.owner_before(cancelled.second);
-    });
-}
-
 void stopLanes() {
     std::unique_lock lock(mutex);
     stopping = true;
@@ -145,6 +142,7 @@ void stopLanes() {
 
     lock.lock();
     for (LaneState& lane : lanes) lane.calls.clear();
+    cancelledCalls.clear();
     stopping = false;
     callsLeft.notify_all();
 }

@@ -39,12 +39,9 @@ void startInLanes(LaneCall call);
 void awaitLanes(unsigned callLanes);
 
 // Cancels the earliest call of that name, running or else waiting, and tells whether there is one. Until the
-// answer of the call that it cancelled is delivered, a cancel of that name does nothing more.
+// call that it cancelled has stopped, a cancel of that name does nothing more; from then on, even before that
+// call's answer is delivered, it is for the next call of the name.
 bool cancelInLanes(std::string_view name);
-
-// On the JavaScript thread, as the call's answer is delivered: its run is over, so that a cancel from then
-// on, one in its completion callback too, is for the next call of its name.
-void answerInLanes(const std::shared_ptr<NodeWorker>& call);
 
 // Drops the waiting calls, cancels the running ones and ends the threads once those have returned.
 void stopLanes();

@@ -111,13 +111,14 @@ for (const cancel of ['wsCancelAutoSync', 'wsCancelAutoSyncAsync']) {
   });
 }
 
-test('a second cancel during one run leaves the run that waits behind it', async () => {
-  vld.wsOpenScore(short.score, '');
+test('a second cancel of one run leaves the run that waits behind it', async () => {
+  // Both cancels come while the open, which takes the checksum of a long recording, holds the first run back.
+  const opening = resultOf('wsOpenSession', short.score, '', long.recording, false);
   const first = startAutoSync(long.recording);
   const second = startAutoSync(short.recording);
-  await first.started;
   vld.wsCancelAutoSync();
   await new Promise((resolve) => vld.wsCancelAutoSyncAsync(resolve));
+  await opening;
   assert.deepEqual(await first.points, []);
   assert.deepEqual(
     (await second.points).map((point) => point.b),
