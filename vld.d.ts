@@ -190,19 +190,23 @@ export function auSetLoopTimes(times: number): null;
 export function auMix(mixer: Json<Mixer>): null;
 /** Writes the cover picture of an MP3 or M4A file as it is stored. Answers 1 when it did, else 0. */
 export function auSaveArtwork(audioPath: string, imagePath: string): number | null;
+/** Fails for a file that is missing or of a format without tags. */
 export function auGetTags(audioPath: string): { title: string; artist: string } | null;
 export function auCloseAnalyzer(): null;
 /** Colours separated by commas. They are kept; the piano roll's colour is fixed. */
 export function auSetSpectrogramColors(colors: string): null;
 export function auSetFluxColor(color: string): null;
-/** Begins exporting a recording as MP3, shifted in pitch, and answers its length in frames. */
+/**
+ * Begins exporting a recording as MP3, shifted in pitch, and answers its length in frames. One export runs at a
+ * time: beginning either kind ends the one that runs.
+ */
 export function auInitEncoder(
   audioPath: string,
   mp3Path: string,
   semitones: number,
   cents: number,
 ): number | null;
-/** Answers the frames done in this step; 0 at the end. */
+/** Answers the frames done in this step; 0 at the end. Fails when no recording export runs. */
 export function auEncodeNextFrame(): number | null;
 /** Completes the file. */
 export function auCloseEncoder(): null;

@@ -193,5 +193,8 @@ void wsGetTrackEvents(NodeWorker& call) {
 }
 
 void wsGetChecksum(NodeWorker& call) {
-    call.setStringResult(utils::sha256File(call.getPathParam(0)));
+    const std::string path = call.getPathParam(0);
+    const std::string checksum = utils::sha256File(path);
+    if (checksum.empty()) logger::error << "There is no file to take a checksum of at " << path << "\n";
+    call.setStringResult(checksum);
 }

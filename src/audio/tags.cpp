@@ -1,7 +1,9 @@
 #include "audio/tags.h"
 
+#include "audio/errors.h"
 #include "audio/tagstream.h"
 #include "utils/files.h"
+#include "utils/log.h"
 #include "xaudio/path.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -40,17 +42,28 @@ TagLib::ByteVector coverOfM4A(TagLib::IOStream& stream) {
 } // namespace
 
 nlohmann::json getTags(const std::string& path) {
-    if (!utils::fileExists(path)) return nullptr;
+    if (!utils::fileExists(path)) {
+        logger::error << "There is no file to read tags from at " << path << "\n";
+        throw AudioErr::Read;
+    }
 
     TagStream stream(path);
     const TagLib::FileRef file(&stream, WithAudioProperties);
     const TagLib::Tag* tag = file.tag();
-    if (!tag) return nullptr;
+    if (!tag) {
+        logger::error << "The file at " << path << " is of no format that holds tags"
+                      << "\n";
+        throw AudioErr::Decode;
+    }
     return {{"title", tag->title().toCString(AsUTF8)}, {"artist", tag->artist().toCString(AsUTF8)}};
 }
 
 bool saveArtwork(const std::string& audioPath, const std::string& imagePath) {
-    if (!utils::fileExists(audioPath) || utils::isSameFile(audioPath, imagePath)) return false;
+    if (!utils::fileExists(audioPath)) {
+        logger::error << "There is no file to take a cover from at " << audioPath << "\n";
+        return false;
+    }
+    if (utils::isSameFile(audioPath, imagePath)) return false;
 
     TagStream stream(audioPath);
     const std::string extension = xaudio::extensionOf(audioPath);

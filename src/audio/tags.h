@@ -8,7 +8,8 @@
 
 namespace audio {
 
-// An object with "title" and "artist" in UTF-8, or null for a file that is missing or of an unknown format.
+// An object with "title" and "artist" in UTF-8. Throws AudioErr::Read for a file that is missing or no plain
+// file, and AudioErr::Decode for one of an unknown format.
 nlohmann::json getTags(const std::string& path);
 
 // Copies the first cover of an MP3 or M4A file as it is stored, and tells whether it was written whole.

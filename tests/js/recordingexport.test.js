@@ -108,7 +108,7 @@ test('an export that cannot start fails, harms no file and leaves no export runn
   ]) {
     await resultOf('auInitEncoder', recording, mp3, 0, 0);
     assert.equal(await errorOf('auInitEncoder', source, destination, 0, 0), 'UnknownError');
-    assert.equal(await resultOf('auEncodeNextFrame'), 0);
+    assert.equal(await errorOf('auEncodeNextFrame'), 'UnknownError');
   }
   await resultOf('auCloseEncoder');
   assert.deepEqual(fs.readFileSync(recording), content);
@@ -139,5 +139,5 @@ test('a full disk fails the step and the close', () => {
     { encoding: 'utf8', env: nodeEnvironment },
   );
   const lines = stdout.split('\n').filter((line) => line && !line.startsWith('['));
-  assert.deepEqual(lines, ['null', 'UnknownError', 'UnknownError', '0'], stderr);
+  assert.deepEqual(lines, ['null', 'UnknownError', 'UnknownError', 'null'], stderr);
 });

@@ -57,7 +57,7 @@ test('a score exports to an MP3 of the announced length', async () => {
   assert.equal(total, 5 * Rate);
   const wholeSteps = Array(Math.floor(total / StepFrames)).fill(StepFrames);
   assert.deepEqual(finishExport(), [...wholeSteps, total % StepFrames]);
-  assert.equal(await resultOf('auEncodeNextSynthFrame'), 0);
+  assert.equal(await errorOf('auEncodeNextSynthFrame'), 'UnknownError');
 
   const { rate, channels } = decodeFile(mp3);
   assert.deepEqual([rate, channels.length, channels[0].length], [Rate, 2, total]);

@@ -3,7 +3,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const { test } = require('node:test');
-const { vld, tempFile, resultOf } = require('./support/engine');
+const { vld, tempFile, callAsync, resultOf } = require('./support/engine');
 const { sine, wavFile, ffmpeg } = require('./support/sound');
 
 const tags = { title: 'Étude für 吉他 🎸', artist: 'Дуэт' };
@@ -37,9 +37,15 @@ test('title and artist arrive in any script', async () => {
   assert.deepEqual(vld.auGetTags(untagged), { title: '', artist: '' });
 });
 
-test('a missing or foreign file has no tags', async () => {
-  for (const file of ['', tempFile('missing.mp3'), tempFile('notes.txt', 'no sound'), tempFile(''), pipe]) {
-    assert.equal(await resultOf('auGetTags', file), null);
+test('a missing or foreign file has no tags, and fails', async () => {
+  for (const [file, error] of [
+    ['', 'AudioErrRead'],
+    [tempFile('missing.mp3'), 'AudioErrRead'],
+    [tempFile('notes.txt', 'no sound'), 'AudioErrDecode'],
+    [tempFile(''), 'AudioErrRead'],
+    [pipe, 'AudioErrRead'],
+  ]) {
+    assert.deepEqual(await callAsync('auGetTags', file), { error, result: null }, file);
   }
 });
 

@@ -34,10 +34,11 @@ public:
 int64_t startExport(ExportKind kind, const std::string& sourcePath, const std::string& mp3Path,
                     const std::function<std::unique_ptr<ExportSource>()>& openSource);
 
-// Returns the frames encoded: 0 at the end, and when no export of the kind is running.
+// Returns the frames encoded, 0 at the end. Throws when no export of the kind is running.
 int stepExport(ExportKind kind);
 
-// Ends the running export of either kind. Throws when its file could not be written whole.
-void closeExport();
+// Ends the running export of either kind; one of the other kind with a warning. Throws when the file of an
+// export of this kind could not be written whole.
+void closeExport(ExportKind kind);
 
 } // namespace audio

@@ -58,7 +58,7 @@ int encodeNextFrame() {
 }
 
 void closeEncoder() {
-    closeExport();
+    closeExport(ExportKind::Recording);
 }
 
 } // namespace audio

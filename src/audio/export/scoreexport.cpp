@@ -57,7 +57,7 @@ int encodeNextSynthFrame() {
 }
 
 void closeSynthEncoder() {
-    closeExport();
+    closeExport(ExportKind::Score);
 }
 
 } // namespace audio
