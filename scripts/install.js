@@ -46,7 +46,7 @@ function installSystemPackages(groups) {
     list('These Debian packages are missing:', needed);
     const names = needed.map(({ name }) => name).join(' ');
     fail(
-      `There is no sudo to install them with. As root, run:\n  apt-get install --no-install-recommends ${names}`,
+      `There is no sudo to install them with. As root, run:\n  apt-get update && apt-get install --no-install-recommends ${names}`,
     );
   }
   list('Installing these Debian packages, which takes a few minutes:', missing);
