@@ -85,9 +85,13 @@ int64_t Decoder::countFrames() {
     if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
 
     // Silence may fill the gaps between the times of the packets, but there is never more of it than sound:
-    // the span holds at most twice what the packets give, each as much as the most that one gave.
+    // the span holds at most twice what the packets give. They give what their lengths state, a packet that
+    // states none as much as the most that one gave, and all of them never more than that each. So one long
+    // packet among short ones makes no room for hours.
+    const int64_t sound = std::min(toClock(extent.length) + extent.packetsWithoutLength * mostPacketSound,
+                                   extent.packets * mostPacketSound);
     const int64_t frames = std::max<int64_t>(end - origin, 0);
-    if (frames > 2 * extent.packets * mostPacketSound) return countByDecoding();
+    if (frames > 2 * sound) return countByDecoding();
 
     const int64_t tagged = demuxer.getTaggedLength().value_or(frames);
     return tagged < frames && frames - tagged <= LongestPacket ? tagged : frames;

@@ -25,6 +25,7 @@ private:
     int64_t endOfBlockAt(int64_t frame) const;
     int64_t countFrames();
     bool isNumberingPlausible(int64_t stated);
+    bool holdsHalfOf(int64_t stated);
     int64_t countByDecoding();
     void storeBlock(const FLAC__FrameHeader& header, const FLAC__int32* const* samples);
     void rethrowFailure();
@@ -49,8 +50,6 @@ private:
     // What the blocks of the whole stream give, while they are counted rather than kept.
     struct Measure {
         int64_t sound = 0;
-        int64_t blocks = 0;
-        int64_t longestBlock = 0;
         int64_t end = 0; // Of the block that the numbers put last.
         int64_t lastBlock = 0;
     };

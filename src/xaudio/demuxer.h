@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVStream;
 
@@ -28,6 +29,11 @@ public:
         int64_t firstPacket = 0;
         int64_t lastPacket = 0;
         int64_t packets = 0;
+
+        // What the lengths of the packets add up to, which the demuxer takes from their own bytes wherever
+        // they tell it, and how many packets state none.
+        int64_t length = 0;
+        int64_t packetsWithoutLength = 0;
 
         // Where the sound ends, if the codec cannot be left to drop the padding after it.
         std::optional<int64_t> statedEnd;
@@ -57,6 +63,7 @@ private:
     static int64_t seekFile(void* client, int64_t offset, int origin);
 
     void findFalsePacketing();
+    void findFramesAsPackets();
 
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
@@ -74,8 +81,13 @@ private:
 
     bool isPacketPending = false;
 
-    // Whether the file is read as if its header stated one frame in each packet, as PCM has.
-    bool isPacketingFalse = false;
+    // Bytes that the file is read with in place of its own, each list at its offset from the start of the
+    // range: a header that states what the file holds in a way that FFmpeg reads well.
+    struct Patch {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Patch> patches;
 
     // Of the first packet.
     std::optional<int64_t> firstTime;
