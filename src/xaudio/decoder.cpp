@@ -85,11 +85,12 @@ int64_t Decoder::countFrames() {
     if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
 
     // Silence may fill the gaps between the times of the packets, but there is never more of it than sound:
-    // the span holds at most twice what the packets give. They give what their lengths state, a packet that
-    // states none as much as the most that one gave, and all of them never more than that each. So one long
+    // the span holds at most twice what the packets give. They give what their lengths state, and a packet
+    // that states none as much as the most that one gave, never more than that each. Pages that damage took
+    // leave no packets to tell of their sound, which may have been as long as the longest gap. So one long
     // packet among short ones makes no room for hours.
-    const int64_t sound = std::min(toClock(extent.length) + extent.packetsWithoutLength * mostPacketSound,
-                                   extent.packets * mostPacketSound);
+    const int64_t stated = toClock(extent.length) + extent.packetsWithoutLength * mostPacketSound;
+    const int64_t sound = std::min(stated + LongestGap, extent.packets * mostPacketSound);
     const int64_t frames = std::max<int64_t>(end - origin, 0);
     if (frames > 2 * sound) return countByDecoding();
 
@@ -101,9 +102,12 @@ int64_t Decoder::countFrames() {
 // packets decode to, one block after the other.
 int64_t Decoder::countByDecoding() {
     believesTimes = false;
+    const auto key = demuxer.identify(channels, sampleRate);
+    if (const auto kept = findCountedLength(key)) return kept->frames;
     moveTo(0);
     int64_t frames = std::ssize(block) / channels;
     while (decodeBlock()) frames += std::ssize(block) / channels;
+    keepCountedLength(key, {frames, false});
     return frames;
 }
 

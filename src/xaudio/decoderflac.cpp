@@ -1,6 +1,7 @@
 #include "xaudio/decoderflac.h"
 
 #include "utils/files.h"
+#include "xaudio/countedlengths.h"
 #include "xaudio/path.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     if (!stream) throw std::bad_alloc();
     utils::File file = utils::openForReading(path);
     if (!file) throw std::runtime_error("Failed to open FLAC file.");
+    const auto key = countKeyOf(file.get(), 0, 0, 0, 0);
 
     // The stream owns the file from here on.
     const auto status =
@@ -41,7 +43,13 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     channels = static_cast<int>(info.channels);
     sampleRate = static_cast<int>(info.sample_rate);
     block.reserve(size_t{info.max_blocksize} * info.channels);
-    totalFrames = countFrames();
+    if (const auto kept = findCountedLength(key)) {
+        totalFrames = kept->frames;
+        believesNumbers = kept->isPlaced;
+    } else {
+        totalFrames = countFrames();
+        keepCountedLength(key, {totalFrames, believesNumbers});
+    }
     seek(0);
 }
 

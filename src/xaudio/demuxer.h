@@ -4,6 +4,7 @@
 // the file's content is ever taken for a URL or a playlist.
 
 #include "utils/files.h"
+#include "xaudio/countedlengths.h"
 #include "xaudio/ffmpeg.h"
 
 #include <cstdint>
@@ -57,6 +58,11 @@ public:
 
     // The length without padding, in frames, that some encoders leave in a tag.
     std::optional<int64_t> getTaggedLength() const;
+
+    // Tells the file apart from others, as it is read at the channels and the rate.
+    std::optional<CountKey> identify(int channels, int rate) const {
+        return countKeyOf(file.get(), bytes.begin, bytes.end, channels, rate);
+    }
 
 private:
     static int readFile(void* client, uint8_t* buffer, int size);
