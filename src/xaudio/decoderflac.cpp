@@ -55,11 +55,11 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
 
 // A file that was encoded into a pipe states no length, and one that was cut states too much. The stated
 // length and the seek that confirms it both rest on the numbers of the blocks, so the first block has to bear
-// them out, and the blocks between have to hold at least half of it: a last block numbered hours on would
+// them out, and the blocks between have to hold enough sound for it: a last block numbered hours on would
 // otherwise confirm hours of silence.
 int64_t DecoderFLAC::countFrames() {
     const auto stated = static_cast<int64_t>(info.total_samples);
-    if (stated > 0 && isNumberingPlausible(stated) && seekStream(stated - 1) && holdsHalfOf(stated))
+    if (stated > 0 && isNumberingPlausible(stated) && seekStream(stated - 1) && isBorneOut(stated))
         return stated;
     return countByDecoding();
 }
@@ -76,17 +76,18 @@ bool DecoderFLAC::isNumberingPlausible(int64_t stated) {
 }
 
 // Skips through the blocks without decoding their samples, and stops as soon as they are enough, which for a
-// whole file is half way.
-bool DecoderFLAC::holdsHalfOf(int64_t stated) {
+// whole file is about half way.
+bool DecoderFLAC::isBorneOut(int64_t stated) {
     FLAC__stream_decoder_reset(stream.get());
     if (!FLAC__stream_decoder_process_until_end_of_metadata(stream.get())) return false;
-    int64_t sound = 0;
-    while (2 * sound < stated && FLAC__stream_decoder_skip_single_frame(stream.get()) &&
+    Measure blocks;
+    while (longestSpanOf(blocks.sound, blocks.count, blocks.longest) < stated &&
+           FLAC__stream_decoder_skip_single_frame(stream.get()) &&
            FLAC__stream_decoder_get_state(stream.get()) < FLAC__STREAM_DECODER_END_OF_STREAM) {
-        sound += FLAC__stream_decoder_get_blocksize(stream.get());
+        blocks.add(FLAC__stream_decoder_get_blocksize(stream.get()));
     }
     rethrowFailure();
-    return 2 * sound >= stated;
+    return longestSpanOf(blocks.sound, blocks.count, blocks.longest) >= stated;
 }
 
 // Counts what the blocks decode to. Their numbers place them only while they leave no more silence than there
@@ -99,12 +100,11 @@ int64_t DecoderFLAC::countByDecoding() {
            FLAC__stream_decoder_process_single(stream.get())) {
         rethrowFailure();
         if (measured.lastBlock == 0) continue;
-        measured.sound += measured.lastBlock;
-        measured.lastBlock = 0;
+        measured.add(std::exchange(measured.lastBlock, 0));
     }
     isMeasuring = false;
     rethrowFailure();
-    believesNumbers = measured.end <= 2 * measured.sound;
+    believesNumbers = measured.end <= longestSpanOf(measured.sound, measured.count, measured.longest);
     return believesNumbers ? measured.end : measured.sound;
 }
 
