@@ -250,7 +250,7 @@ const twoEntries = (bytes) => {
 };
 
 // Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
-// true file lasts, and answers every call within 2 s and 512 MB.
+// true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
 const retold = {
   'a CAF whose packets claim 4097 frames': [
     liars['a CAF whose packets claim 4097 frames'].recording,
@@ -270,9 +270,9 @@ const retold = {
 };
 
 for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
-  test(`${name} lasts what the same sound lasts told truly, and costs ${costsTheSame ? 'about as much' : 'no more than the bounds'}`, () => {
+  test(`${name} lasts and sounds as the same sound told truly, and costs ${costsTheSame ? 'about as much' : 'no more than the bounds'}`, () => {
     const told = meet(liar);
-    const exported = decodeFile(files.mp3).channels[0].length;
+    const exported = fs.readFileSync(files.mp3);
     const truly = meet(honest);
     for (const [step, seconds] of Object.entries(told.seconds)) {
       if (!measures) continue;
@@ -288,6 +288,6 @@ for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
     assert.equal(told.export.result, truly.export.result);
     assert.deepEqual([told.analyzer.result, told.tiles], [truly.analyzer.result, truly.tiles]);
     assert.ok(told.sync.totalTime <= truly.sync.totalTime + 1e-3, `${told.sync.totalTime} s`);
-    assert.ok(exported <= told.export.result, `${exported} frames exported`);
+    assert.ok(exported.equals(fs.readFileSync(files.mp3)), 'the exports differ');
   });
 }
