@@ -24,9 +24,8 @@ constexpr int64_t PrerollFrames = 16384;
 // No packet of these formats is longer, and no encoder pads more.
 constexpr int64_t LongestPacket = 16384;
 
-// A shorter jump in time is a muxer's rounding, and a longer one is more than a few pages could hold.
+// A shorter jump in time is a muxer's rounding.
 constexpr int64_t ShortestGap = 4096;
-constexpr int64_t LongestGap = 1 << 20;
 
 // Keeps sums of clock values from overflowing, whatever times a file states.
 constexpr int64_t ClockLimit = int64_t{1} << 48;
@@ -84,10 +83,11 @@ int64_t Decoder::countFrames() {
     }
     if (extent.statedEnd) end = std::min(end, toClock(*extent.statedEnd));
 
-    // Silence may fill the gaps between the times of the packets, but there is never more of it than sound:
-    // the span holds at most twice what the packets give, each as much as the most that one gave.
+    // The packets give what their lengths state, and one that states none as much as the most that one gave,
+    // so that one long packet among short ones makes no room for hours.
+    const int64_t sound = toClock(extent.length) + extent.packetsWithoutLength * mostPacketSound;
     const int64_t frames = std::max<int64_t>(end - origin, 0);
-    if (frames > 2 * extent.packets * mostPacketSound) return countByDecoding();
+    if (frames > longestSpanOf(sound, extent.packets, mostPacketSound)) return countByDecoding();
 
     const int64_t tagged = demuxer.getTaggedLength().value_or(frames);
     return tagged < frames && frames - tagged <= LongestPacket ? tagged : frames;
@@ -97,9 +97,12 @@ int64_t Decoder::countFrames() {
 // packets decode to, one block after the other.
 int64_t Decoder::countByDecoding() {
     believesTimes = false;
+    const auto key = demuxer.identify(channels, sampleRate);
+    if (const auto kept = findCountedLength(key)) return kept->frames;
     moveTo(0);
     int64_t frames = std::ssize(block) / channels;
     while (decodeBlock()) frames += std::ssize(block) / channels;
+    keepCountedLength(key, {frames, false});
     return frames;
 }
 

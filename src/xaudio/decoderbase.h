@@ -2,6 +2,7 @@
 
 // What all decoders share: they decode a block at a time, and this class hands the blocks out as frames.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,17 @@ constexpr int HighestSampleRate = 384000;
 
 constexpr bool isRealSampleRate(int64_t rate) {
     return rate >= LowestSampleRate && rate <= HighestSampleRate;
+}
+
+// A longer jump in time is more than a few lost pages or blocks could have held.
+constexpr int64_t LongestGap = 1 << 20;
+
+// How long a recording can last whose blocks give this sound, in this many blocks of at most the longest
+// length: silence may fill the gaps between the places of the blocks, but there is never more of it than
+// sound. Blocks that damage took leave nothing to tell of their sound, which may have been as long as the
+// longest gap.
+constexpr int64_t longestSpanOf(int64_t sound, int64_t blocks, int64_t longestBlock) {
+    return 2 * std::min(sound + LongestGap, blocks * longestBlock);
 }
 
 class DecoderBase {

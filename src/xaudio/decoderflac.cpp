@@ -1,6 +1,7 @@
 #include "xaudio/decoderflac.h"
 
 #include "utils/files.h"
+#include "xaudio/countedlengths.h"
 #include "xaudio/path.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     if (!stream) throw std::bad_alloc();
     utils::File file = utils::openForReading(path);
     if (!file) throw std::runtime_error("Failed to open FLAC file.");
+    const auto key = countKeyOf(file.get(), 0, 0, 0, 0);
 
     // The stream owns the file from here on.
     const auto status =
@@ -41,16 +43,24 @@ DecoderFLAC::DecoderFLAC(const std::string& path)
     channels = static_cast<int>(info.channels);
     sampleRate = static_cast<int>(info.sample_rate);
     block.reserve(size_t{info.max_blocksize} * info.channels);
-    totalFrames = countFrames();
+    if (const auto kept = findCountedLength(key)) {
+        totalFrames = kept->frames;
+        believesNumbers = kept->isPlaced;
+    } else {
+        totalFrames = countFrames();
+        keepCountedLength(key, {totalFrames, believesNumbers});
+    }
     seek(0);
 }
 
 // A file that was encoded into a pipe states no length, and one that was cut states too much. The stated
 // length and the seek that confirms it both rest on the numbers of the blocks, so the first block has to bear
-// them out.
+// them out, and the blocks between have to hold enough sound for it: a last block numbered hours on would
+// otherwise confirm hours of silence.
 int64_t DecoderFLAC::countFrames() {
     const auto stated = static_cast<int64_t>(info.total_samples);
-    if (stated > 0 && isNumberingPlausible(stated) && seekStream(stated - 1)) return stated;
+    if (stated > 0 && isNumberingPlausible(stated) && seekStream(stated - 1) && isBorneOut(stated))
+        return stated;
     return countByDecoding();
 }
 
@@ -65,9 +75,23 @@ bool DecoderFLAC::isNumberingPlausible(int64_t stated) {
     return isPlausible;
 }
 
+// Skips through the blocks without decoding their samples, and stops as soon as they are enough, which for a
+// whole file is about half way.
+bool DecoderFLAC::isBorneOut(int64_t stated) {
+    FLAC__stream_decoder_reset(stream.get());
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(stream.get())) return false;
+    Measure blocks;
+    while (longestSpanOf(blocks.sound, blocks.count, blocks.longest) < stated &&
+           FLAC__stream_decoder_skip_single_frame(stream.get()) &&
+           FLAC__stream_decoder_get_state(stream.get()) < FLAC__STREAM_DECODER_END_OF_STREAM) {
+        blocks.add(FLAC__stream_decoder_get_blocksize(stream.get()));
+    }
+    rethrowFailure();
+    return longestSpanOf(blocks.sound, blocks.count, blocks.longest) >= stated;
+}
+
 // Counts what the blocks decode to. Their numbers place them only while they leave no more silence than there
-// is sound, as in the other decoder: the span may hold twice what the blocks give, each as much as the
-// longest.
+// is sound, as in the other decoder.
 int64_t DecoderFLAC::countByDecoding() {
     FLAC__stream_decoder_reset(stream.get());
     measured = Measure{};
@@ -76,14 +100,11 @@ int64_t DecoderFLAC::countByDecoding() {
            FLAC__stream_decoder_process_single(stream.get())) {
         rethrowFailure();
         if (measured.lastBlock == 0) continue;
-        measured.sound += measured.lastBlock;
-        ++measured.blocks;
-        measured.longestBlock = std::max(measured.longestBlock, measured.lastBlock);
-        measured.lastBlock = 0;
+        measured.add(std::exchange(measured.lastBlock, 0));
     }
     isMeasuring = false;
     rethrowFailure();
-    believesNumbers = measured.end <= 2 * measured.blocks * measured.longestBlock;
+    believesNumbers = measured.end <= longestSpanOf(measured.sound, measured.count, measured.longest);
     return believesNumbers ? measured.end : measured.sound;
 }
 

@@ -6,6 +6,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ private:
     int64_t endOfBlockAt(int64_t frame) const;
     int64_t countFrames();
     bool isNumberingPlausible(int64_t stated);
+    bool isBorneOut(int64_t stated);
     int64_t countByDecoding();
     void storeBlock(const FLAC__FrameHeader& header, const FLAC__int32* const* samples);
     void rethrowFailure();
@@ -49,10 +51,16 @@ private:
     // What the blocks of the whole stream give, while they are counted rather than kept.
     struct Measure {
         int64_t sound = 0;
-        int64_t blocks = 0;
-        int64_t longestBlock = 0;
+        int64_t count = 0;
+        int64_t longest = 0;
         int64_t end = 0; // Of the block that the numbers put last.
         int64_t lastBlock = 0;
+
+        void add(int64_t frames) {
+            sound += frames;
+            ++count;
+            longest = std::max(longest, frames);
+        }
     };
     Measure measured;
     bool isMeasuring = false;

@@ -14,6 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -60,6 +61,79 @@ AVStream* selectAudio(AVFormatContext& format) {
 constexpr int64_t CAFFramesPerPacket = 40;
 constexpr std::array<uint8_t, 4> OneFramePerPacket{0, 0, 0, 1};
 
+constexpr int MostBoxes = 1024;
+
+uint32_t bigEndian32(std::span<const uint8_t> bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Reads the boxes of an MP4 file, which nest, each with its size and four letters first.
+class BoxReader {
+public:
+    struct Box {
+        std::string type;
+        int64_t body = 0;
+        int64_t end = 0;
+    };
+
+    BoxReader(FILE* file, int64_t begin) : file(file), begin(begin) {}
+
+    // The first box of the type among those from one offset up to another. Real files have a few boxes beside
+    // each other, and bytes that are no MP4 file may seem to have countless tiny ones.
+    std::optional<Box> find(int64_t from, int64_t to, std::string_view type) {
+        std::optional<Box> box = at(from, to);
+        for (int count = 0; box && count < MostBoxes; ++count, box = at(box->end, to)) {
+            if (box->type == type) return box;
+        }
+        return std::nullopt;
+    }
+
+    // The bytes from the offset on, or none when the file ends before them.
+    template <size_t Size>
+    std::optional<std::array<uint8_t, Size>> read(int64_t offset) {
+        std::array<uint8_t, Size> bytes{};
+        if (fseeko(file, begin + offset, SEEK_SET) != 0 || std::fread(bytes.data(), Size, 1, file) != 1) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+    // What the entries of a time table add up to, if each of them is of samples one frame long, and 0 if not.
+    int64_t countFrames(int64_t offset, int64_t entries) {
+        if (fseeko(file, begin + offset, SEEK_SET) != 0) return 0;
+        int64_t frames = 0;
+        std::array<uint8_t, 8> entry{};
+        for (int64_t i = 0; i < entries; ++i) {
+            if (std::fread(entry.data(), entry.size(), 1, file) != 1 ||
+                bigEndian32(std::span(entry).subspan(4)) != 1) {
+                return 0;
+            }
+            frames += bigEndian32(entry);
+        }
+        return frames;
+    }
+
+private:
+    std::optional<Box> at(int64_t offset, int64_t to) {
+        const auto header = read<16>(offset);
+        if (!header || to - offset < 8) return std::nullopt;
+        int64_t size = bigEndian32(*header);
+        int64_t body = offset + 8;
+        if (size == 1) {
+            size = static_cast<int64_t>(uint64_t{bigEndian32(std::span(*header).subspan(8))} << 32 |
+                                        bigEndian32(std::span(*header).subspan(12)));
+            body += 8;
+        } else if (size == 0) {
+            size = to - offset;
+        }
+        if (size < body - offset || size > to - offset) return std::nullopt;
+        return Box{std::string(header->begin() + 4, header->begin() + 8), body, offset + size};
+    }
+
+    FILE* file;
+    int64_t begin;
+};
+
 } // namespace
 
 Demuxer::Demuxer(const std::string& path, ByteRange bytes)
@@ -68,6 +142,7 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
     findFalsePacketing();
+    findFramesAsPackets();
     seekFile(this, 0, SEEK_SET);
     auto* buffer = static_cast<uint8_t*>(checkAllocation(av_malloc(BufferSize)));
     io.reset(checkAllocation(avio_alloc_context(buffer, BufferSize, 0, this, readFile, nullptr, seekFile)));
@@ -88,9 +163,11 @@ int Demuxer::readFile(void* client, uint8_t* buffer, int size) {
     const int64_t from = std::max<int64_t>(ftello(file), begin);
     const int64_t wanted = std::clamp<int64_t>(end - from, 0, size);
     const size_t count = std::fread(buffer, 1, static_cast<size_t>(wanted), file);
-    for (int64_t i = 0; demuxer.isPacketingFalse && i < std::ssize(OneFramePerPacket); ++i) {
-        const int64_t at = CAFFramesPerPacket + i - (from - begin);
-        if (at >= 0 && std::cmp_less(at, count)) buffer[at] = OneFramePerPacket[i];
+    for (const auto& [offset, patch] : demuxer.patches) {
+        for (int64_t i = 0; i < std::ssize(patch); ++i) {
+            const int64_t at = offset + i - (from - begin);
+            if (at >= 0 && std::cmp_less(at, count)) buffer[at] = patch[i];
+        }
     }
     return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
 }
@@ -103,9 +180,46 @@ void Demuxer::findFalsePacketing() {
     const bool isRead = fseeko(file.get(), bytes.begin, SEEK_SET) == 0 &&
                         std::fread(header.data(), header.size(), 1, file.get()) == 1;
     const std::string_view text(header.data(), header.size());
-    isPacketingFalse = isRead && text.starts_with("caff") && text.substr(8, 4) == "desc" &&
-                       text.substr(28, 4) == "lpcm" &&
-                       text.substr(CAFFramesPerPacket) != std::string_view("\0\0\0\1", 4);
+    if (isRead && text.starts_with("caff") && text.substr(8, 4) == "desc" && text.substr(28, 4) == "lpcm" &&
+        text.substr(CAFFramesPerPacket) != std::string_view("\0\0\0\1", 4)) {
+        patches.push_back({CAFFramesPerPacket, {OneFramePerPacket.begin(), OneFramePerPacket.end()}});
+    }
+}
+
+// FFmpeg reads the PCM of an MP4 file in blocks only when the time table of its track is a single entry of
+// one frame per sample. A table of several such entries means the same, but FFmpeg then hands over each frame
+// as a packet of its own, at the cost of a decoding step each, and keeps an index entry for each. Such a
+// table is read as the one entry that it amounts to; the bytes of the others are left over in the box, which
+// FFmpeg passes by.
+void Demuxer::findFramesAsPackets() {
+    BoxReader reader(file.get(), bytes.begin);
+    const int64_t size = seekFile(this, 0, AVSEEK_SIZE);
+    const auto movie = reader.find(0, size, "moov");
+    for (auto track = movie ? reader.find(movie->body, movie->end, "trak") : std::nullopt; track;
+         track = reader.find(track->end, movie->end, "trak")) {
+        const auto media = reader.find(track->body, track->end, "mdia");
+        const auto handler = media ? reader.find(media->body, media->end, "hdlr") : std::nullopt;
+        const auto kind = handler ? reader.read<4>(handler->body + 8) : std::nullopt;
+        const auto info = media ? reader.find(media->body, media->end, "minf") : std::nullopt;
+        const auto table = info ? reader.find(info->body, info->end, "stbl") : std::nullopt;
+        const auto sizes = table ? reader.find(table->body, table->end, "stsz") : std::nullopt;
+        const auto times = table ? reader.find(table->body, table->end, "stts") : std::nullopt;
+        const auto sampleSize = sizes ? reader.read<4>(sizes->body + 4) : std::nullopt;
+        if (!kind || *kind != std::array<uint8_t, 4>{'s', 'o', 'u', 'n'} || !times || !sampleSize ||
+            bigEndian32(*sampleSize) == 0) {
+            continue;
+        }
+        // Samples of one size are frames, which a table of more than one entry lists piece by piece.
+        const auto count = reader.read<4>(times->body + 4);
+        const int64_t entries = count ? bigEndian32(*count) : 0;
+        if (entries < 2 || entries > (times->end - times->body - 8) / 8) continue;
+        const int64_t frames = reader.countFrames(times->body + 8, entries);
+        if (frames < 1 || frames > std::numeric_limits<uint32_t>::max()) continue;
+        const auto total = static_cast<uint32_t>(frames);
+        patches.push_back({times->body + 4,
+                           {0, 0, 0, 1, static_cast<uint8_t>(total >> 24), static_cast<uint8_t>(total >> 16),
+                            static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total), 0, 0, 0, 1}});
+    }
 }
 
 // FFmpeg asks only for the size and for positions from the start.
@@ -201,6 +315,11 @@ Demuxer::Extent Demuxer::measure() {
     std::optional<int64_t> end;
     while (readPacket()) {
         ++extent.packets;
+        if (packet->duration > 0) {
+            extent.length = av_sat_add64(extent.length, packet->duration);
+        } else {
+            ++extent.packetsWithoutLength;
+        }
         if (packet->pts == AV_NOPTS_VALUE) continue;
         extent.lastPacket = packet->pts;
         end =

@@ -4,12 +4,14 @@
 // the file's content is ever taken for a URL or a playlist.
 
 #include "utils/files.h"
+#include "xaudio/countedlengths.h"
 #include "xaudio/ffmpeg.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVStream;
 
@@ -28,6 +30,11 @@ public:
         int64_t firstPacket = 0;
         int64_t lastPacket = 0;
         int64_t packets = 0;
+
+        // What the lengths of the packets add up to, which the demuxer takes from their own bytes wherever
+        // they tell it, and how many packets state none.
+        int64_t length = 0;
+        int64_t packetsWithoutLength = 0;
 
         // Where the sound ends, if the codec cannot be left to drop the padding after it.
         std::optional<int64_t> statedEnd;
@@ -52,11 +59,17 @@ public:
     // The length without padding, in frames, that some encoders leave in a tag.
     std::optional<int64_t> getTaggedLength() const;
 
+    // Tells the file apart from others, as it is read at the channels and the rate.
+    std::optional<CountKey> identify(int channels, int rate) const {
+        return countKeyOf(file.get(), bytes.begin, bytes.end, channels, rate);
+    }
+
 private:
     static int readFile(void* client, uint8_t* buffer, int size);
     static int64_t seekFile(void* client, int64_t offset, int origin);
 
     void findFalsePacketing();
+    void findFramesAsPackets();
 
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
@@ -74,8 +87,13 @@ private:
 
     bool isPacketPending = false;
 
-    // Whether the file is read as if its header stated one frame in each packet, as PCM has.
-    bool isPacketingFalse = false;
+    // Bytes that the file is read with in place of its own, each list at its offset from the start of the
+    // range: a header that states what the file holds in a way that FFmpeg reads well.
+    struct Patch {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Patch> patches;
 
     // Of the first packet.
     std::optional<int64_t> firstTime;

@@ -8,6 +8,7 @@ const { bankBytes } = require('./support/bank');
 const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile, ffmpeg, decodeFile } = require('./support/sound');
 const { stateRate, numberingFrame, changingOggPackets, isSoundFrame } = require('./support/flacframes');
+const { oggPackets, oggFile, withTimeTable, timeTable } = require('./support/containers');
 
 const Seconds = 3;
 const tone = (rate, seconds = Seconds) => [
@@ -47,6 +48,23 @@ const statingNoLength = (bytes) => {
   bytes.fill(0, 22, 26);
   return bytes;
 };
+
+// The stream info states the length as given, in the 36 bits from the middle of byte 21 on.
+const statingLength = (bytes, frames) => {
+  bytes[21] = (bytes[21] & 0xf0) | Math.floor(frames / 2 ** 32);
+  bytes.writeUInt32BE(frames % 2 ** 32, 22);
+  return bytes;
+};
+
+// The last block of the tone numbered so that it ends where ten hours end, as the stream info states: its first
+// block is numbered 0, and a seek to the end finds that last block.
+function hoursOfFlac(bytes) {
+  const block = bytes.readUInt16BE(10);
+  const blocks = Math.ceil((Seconds * 44100) / block);
+  const last = Seconds * 44100 - (blocks - 1) * block;
+  const number = Math.floor((10 * 3600 * 44100 - last) / block);
+  return numberingFrame(statingLength(bytes, number * block + last), blocks - 1, number);
+}
 
 // Each file holds the tone at the rate. Where it is whole, the engine has to find all of its frames; a recording may
 // be shorter where its frames are damage, never longer.
@@ -108,6 +126,11 @@ const liars = {
     ),
     rate: 44100,
     seconds: 8,
+    isWhole: true,
+  },
+  'a FLAC of 3 s whose stream info states 10 hours, which its last block is numbered to end': {
+    recording: encodeTone('hours.flac', 44100, hoursOfFlac),
+    rate: 44100,
     isWhole: true,
   },
 };
@@ -195,15 +218,76 @@ for (const [name, { recording, rate, seconds = Seconds, isWhole = false }] of Ob
   });
 }
 
-// However its packets are cut, the same sound costs about the same.
-test('a CAF whose packets claim 4097 frames costs about what the same sound costs in whole packets', () => {
-  const cut = meet(liars['a CAF whose packets claim 4097 frames'].recording);
-  const whole = meet(encodeTone('whole.caf', 44100, () => {}));
-  for (const [step, seconds] of Object.entries(cut.seconds)) {
-    if (measures)
-      assert.ok(
-        seconds < 2 * whole.seconds[step] + 0.1,
-        `${step}: ${seconds} s, whole ${whole.seconds[step]} s`,
-      );
-  }
-});
+// An Ogg Opus file of a minute in packets of 2.5 ms, each on a page of its own, and one of 120 ms at the end. Each
+// page's time is that of the one before it and what its packet advances, in frames of 48 kHz after the encoder's
+// lead.
+function opusPages(advance, advanceLast) {
+  const source = tempFile('source.wav', wavFile(tone(48000, 60), 48000));
+  const encoded = (frameMs, seconds) => {
+    const file = tempFile('opus.ogg');
+    ffmpeg('-i', source, '-t', seconds, '-c:a', 'libopus', '-b:a', '24k', '-frame_duration', frameMs, file);
+    return oggPackets(fs.readFileSync(file));
+  };
+  const [head, tags, ...packets] = encoded(2.5, 60);
+  packets.push(encoded(120, 1)[2]);
+  let granule = head.readUInt16LE(10);
+  const pages = packets.map((packet, index) => {
+    granule += index < packets.length - 1 ? advance : advanceLast;
+    return { packets: [packet], granule };
+  });
+  return oggFile([{ packets: [head], granule: 0 }, { packets: [tags], granule: 0 }, ...pages]);
+}
+
+// PCM in MP4, which ffmpeg writes with one entry in the time table for all of its frames.
+const pcmInMp4 = (name, change) =>
+  encodeTone(name, 44100, change, { options: ['-c:a', 'pcm_s16le', '-f', 'mov'], seconds: 30 });
+const twoEntries = (bytes) => {
+  const [[frames, duration]] = timeTable(bytes);
+  return withTimeTable(bytes, [
+    [frames - 1, duration],
+    [1, duration],
+  ]);
+};
+
+// Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
+// true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
+const retold = {
+  'a CAF whose packets claim 4097 frames': [
+    liars['a CAF whose packets claim 4097 frames'].recording,
+    encodeTone('whole.caf', 44100, () => {}),
+    true,
+  ],
+  'an Ogg Opus file whose pages jump 5000 frames for each packet of 2.5 ms, with one of 120 ms': [
+    tempFile('jumps.ogg', opusPages(5000, 5760)),
+    tempFile('honest.ogg', opusPages(120, 5760)),
+    false,
+  ],
+  '30 s of PCM in MP4 whose time table has two entries': [
+    pcmInMp4('two.mov', twoEntries),
+    pcmInMp4('one.mov', () => {}),
+    true,
+  ],
+};
+
+for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
+  test(`${name} lasts and sounds as the same sound told truly, and costs ${costsTheSame ? 'about as much' : 'no more than the bounds'}`, () => {
+    const told = meet(liar);
+    const exported = fs.readFileSync(files.mp3);
+    const truly = meet(honest);
+    for (const [step, seconds] of Object.entries(told.seconds)) {
+      if (!measures) continue;
+      assert.ok(seconds < 2, `${step} took ${seconds.toFixed(2)} s`);
+      if (costsTheSame)
+        assert.ok(
+          seconds < 2 * truly.seconds[step] + 0.1,
+          `${step}: ${seconds} s, told truly ${truly.seconds[step]} s`,
+        );
+    }
+    if (measures) assert.ok(told.megabytes < 512, `the process took ${Math.round(told.megabytes)} MB`);
+    assert.deepEqual([told.open, told.rate, told.export.error], [null, truly.rate, null]);
+    assert.equal(told.export.result, truly.export.result);
+    assert.deepEqual([told.analyzer.result, told.tiles], [truly.analyzer.result, truly.tiles]);
+    assert.ok(told.sync.totalTime <= truly.sync.totalTime + 1e-3, `${told.sync.totalTime} s`);
+    assert.ok(exported.equals(fs.readFileSync(files.mp3)), 'the exports differ');
+  });
+}

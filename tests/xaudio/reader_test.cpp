@@ -221,6 +221,15 @@ TEST(Reader, LastsWhatTheBlocksOfAFLACFileDecodeToWhateverTheirNumbersClaim) {
     }
 }
 
+// A length that only decoding could count is kept for the next open, but not once the file is written again.
+TEST(Reader, CountsAFileAgainOnceItIsWrittenAgain) {
+    const TempDir folder;
+    for (const int frames : {20000, 30000}) {
+        const std::string path = encode(folder, wavFile(sine(440, frames)), "again.flac", "-f flac - >");
+        for (int open = 0; open < 2; ++open) EXPECT_EQ(Reader(path).getTotalSamples(), frames) << open;
+    }
+}
+
 TEST(Reader, KnowsTheLengthOfARecordingOfOnePacketOrPage) {
     const TempDir folder;
     for (const auto& [name, frames] :

@@ -122,4 +122,4 @@ function changingOggPackets(bytes, change) {
 // Whether an Ogg packet of FLAC is a sound frame, not one of the stream's headers.
 const isSoundFrame = (packet) => packet[0] === 0xff && (packet[1] & 0xfe) === 0xf8;
 
-module.exports = { stateRate, numberingFrame, changingOggPackets, isSoundFrame };
+module.exports = { crc, stateRate, numberingFrame, changingOggPackets, isSoundFrame };
