@@ -109,11 +109,13 @@ constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
 
 // ---- The sync
 
-// The most steps that the sync compares at once: quarter notes of the score and beats of the recording
-// (at 100 a minute, the slowest it looks for). Its matrices take their square, 4 bytes each: 144 MB here,
-// and about a second. The longest real song has some 1,500 quarter notes; an hour of a recording has 6,000
-// beats.
-constexpr size_t MaxSyncSteps = 6000;
+// The longest score and recording that the sync aligns, in seconds. What it keeps grows with the steps of
+// the score and the pulses of the recording, at most 15 and 10 a second: the cells near the diagonal of
+// each of their matrices (2 kB a step) and two bits for each cell of the path's window. MEASURED.
+constexpr double MaxSyncSeconds = 3600;
+// The quarter notes of the score, which the level of its matrix is measured over: two passes over their
+// square. MEASURED.
+constexpr double MaxSyncQuarters = 24'000;
 
 // ---- Answers
 

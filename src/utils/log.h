@@ -40,6 +40,7 @@ private:
 };
 
 inline constexpr Logger error{0};
+inline constexpr Logger warn{1};
 inline constexpr Logger info{2};
 inline constexpr Logger verbose{3};
 
