@@ -2,12 +2,15 @@
 
 #include "dspunits/plot/plotter.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace dspunits {
 namespace {
@@ -28,6 +31,10 @@ constexpr int RowsPerPass = 8;
 // The raw rows that smoothing a row reads, and those made ahead of it, fit in so many.
 constexpr int RawRowsKept = 32;
 static_assert(RawRowsKept >= 2 * Blur + RowsPerPass);
+// The cells of the raw cost do not depend on one another, so that a long row is shared out by columns between
+// a few threads, each of which makes a cell just as one thread would. Fewer cells are not worth a thread.
+constexpr unsigned MostThreads = 4;
+constexpr int CellsPerThread = 4096;
 
 // The weighted difference is the alignment's hottest loop. It is written in vectors because a compiler may
 // not reorder a sum of floats, and these sums are short enough to do without double precision.
@@ -110,6 +117,7 @@ void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int 
     const int firstRawCol = std::max(0, firstCol - Blur);
     const int endRawCol = std::min(cols, endCol + Blur);
     const int width = endRawCol - firstRawCol;
+    const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads));
     const int endRawRow = std::min(rows, endRow + Blur);
     Matrix<float> raw(RawRowsKept, width);
     const auto rawRow = [&](int row) { return raw[row % RawRowsKept]; };
@@ -119,16 +127,42 @@ void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int 
         progress.throwIfCancelled();
         while (made < std::min(endRawRow, row + Blur + 1)) {
             const int end = std::min(endRawRow, made + RowsPerPass);
-            for (int col = firstRawCol; col < endRawCol; ++col) {
-                for (int r = made; r < end; ++r) rawRow(r)[col - firstRawCol] = rawCostAt(r, col);
-            }
+            const auto makeColumns = [&, made](int first, int last) {
+                for (int col = first; col < last; ++col) {
+                    for (int r = made; r < end; ++r) rawRow(r)[col - firstRawCol] = rawCostAt(r, col);
+                }
+            };
+            const int threads = std::clamp(width * (end - made) / CellsPerThread, 1, threadCount);
+            std::vector<std::jthread> helpers;
+            const auto columnAt = [&](int part) { return firstRawCol + width * part / threads; };
+            for (int part = 1; part < threads; ++part) helpers.emplace_back(makeColumns, columnAt(part), columnAt(part + 1));
+            makeColumns(columnAt(0), columnAt(1));
+            helpers.clear();
             made = end;
         }
+        // Away from the left and right borders every cell sums the same rows, which lets the sums run
+        // along the row; each cell still adds its terms in the same order.
+        const int above = std::min(Blur, row);
+        const int below = std::min(Blur, rows - 1 - row);
+        std::array<const float*, 2 * Blur + 1> diagonal{};
+        for (int k = -above; k <= below; ++k) diagonal[k + Blur] = rawRow(row + k).data() + k - firstRawCol;
+        const int firstInner = std::clamp(above, firstCol, endCol);
+        const int endInner = std::clamp(cols - below, firstInner, endCol);
+        const std::span<float> inner = std::span(smoothed).subspan(firstInner - firstCol, endInner - firstInner);
+        std::ranges::fill(inner, 0.0f);
+        for (int k = -above; k <= below; ++k) {
+            const float* source = diagonal[k + Blur] + firstInner;
+            for (size_t i = 0; i < inner.size(); ++i) inner[i] += source[i];
+        }
+        const auto count = static_cast<float>(above + 1 + below);
+        for (float& cell : inner) cell /= count;
         for (int col = firstCol; col < endCol; ++col) {
-            const int from = -std::min({Blur, row, col});
-            const int to = std::min({Blur, rows - 1 - row, cols - 1 - col});
+            if (col == firstInner) col = endInner;
+            if (col >= endCol) break;
+            const int from = -std::min(above, col);
+            const int to = std::min(below, cols - 1 - col);
             float sum = 0;
-            for (int k = from; k <= to; ++k) sum += rawRow(row + k)[col + k - firstRawCol];
+            for (int k = from; k <= to; ++k) sum += diagonal[k + Blur][col];
             smoothed[col - firstCol] = sum / static_cast<float>(to - from + 1);
         }
         visit(row, smoothed);
