@@ -18,7 +18,7 @@ using testing::ElementsAre;
 using testing::FloatEq;
 
 // The matrix of a row of one-value frames, whose distances are plain differences.
-std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, const utils::Worker* worker = nullptr) {
+std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, utils::Worker* worker = nullptr) {
     auto matrix = std::make_unique<SelfSimilarityMatrix>(Region{.endPulse = std::ssize(line)}, worker);
     for (const float& value : line) matrix->receive(Frame(&value, 1));
     return matrix;
@@ -121,7 +121,9 @@ TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
     EXPECT_EQ(CostMatrix(*matrixOf({0}), *matrixOf({0})).getValues()[0][0], 0.375f);
     // Longer than the raw rows that are kept at once, and wide enough to be shared between threads.
     for (const auto& [rows, cols] : {std::pair{45, 40}, {7, 60}, {40, 1300}}) {
-        const CostMatrix cost(*matrixOf(noise(rows, 0.5f, 1)), *matrixOf(noise(cols, 0.5f, 2)));
+        const auto score = matrixOf(noise(rows, 0.5f, 1));
+        const auto recording = matrixOf(noise(cols, 0.5f, 2));
+        const CostMatrix cost(*score, *recording);
         expectSameCells(cost.getValues(), valuesFrom(cost.getRawCost()));
     }
 }
