@@ -99,7 +99,8 @@ void RegionMatcher::match(size_t index, SyncPoints& points) {
 // A failure in the search for the path spoils only this region, unless it is a cancellation.
 bool RegionMatcher::followPath(const dspunits::Region& region, Beats& beats, SyncPoints& points) {
     using Path = dspunits::DynamicTimeWarpingPath;
-    const auto scoreMatrix = getSSMFromPulseMap(scorePulses, region, {worker, done::Pulses, done::ScoreMatrix});
+    const auto scoreMatrix =
+        getSSMFromPulseMap(scorePulses, region, {worker, done::Pulses, done::ScoreMatrix});
     scoreMatrix->normalize(0, 0);
     utils::checkpoint(worker, done::ScoreMatrix);
 

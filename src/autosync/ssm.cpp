@@ -15,9 +15,8 @@ constexpr float LeastChromaRange = 0.25f;
 
 } // namespace
 
-std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunits::PulseMap& map,
-                                                                   const dspunits::Region& region,
-                                                                   utils::Progress progress) {
+std::unique_ptr<dspunits::SelfSimilarityMatrix>
+getSSMFromPulseMap(const dspunits::PulseMap& map, const dspunits::Region& region, utils::Progress progress) {
     dspunits::ResamplerUnit resampler(region.step);
     dspunits::NormalizerUnit normalizer(dspunits::NormType::Range);
     normalizer.threshold = LeastChromaRange;
@@ -40,7 +39,8 @@ void requireSyncableLength(double scoreQuarters, double scoreSeconds, double rec
     if (scoreQuarters > scoreio::MaxSyncQuarters)
         refuse("a score", scoreQuarters, static_cast<double>(scoreio::MaxSyncQuarters), " quarter notes");
     if (scoreSeconds > scoreio::MaxSyncSeconds)
-        refuse("a score", scoreSeconds / SecondsPerMinute, scoreio::MaxSyncSeconds / SecondsPerMinute, " minutes");
+        refuse("a score", scoreSeconds / SecondsPerMinute, scoreio::MaxSyncSeconds / SecondsPerMinute,
+               " minutes");
     if (recordingSeconds > scoreio::MaxSyncSeconds) {
         refuse("a recording", recordingSeconds / SecondsPerMinute, scoreio::MaxSyncSeconds / SecondsPerMinute,
                " minutes");

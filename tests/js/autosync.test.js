@@ -3,10 +3,11 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test, beforeEach, after } = require('node:test');
-const { vld, tempFile, resultOf } = require('./support/engine');
+const { vld, tempFile, resultOf, runInProcess, nodeEnvironment } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
 const { writeSong } = require('./support/gpsong');
-const { wavFile, rms } = require('./support/sound');
+const { writeLoopedPiece } = require('./support/longpiece');
+const { wavFile, rms, ffmpeg } = require('./support/sound');
 const { openSession, closeEngine, listen } = require('./support/speaker');
 const { makeTune } = require('./support/tune');
 
@@ -190,4 +191,65 @@ test('a playing session takes over the points that were found', async () => {
   assert.ok(!isSounding(), 'the score waits for the lead-in');
   vld.auSeek(short.barTime(1));
   assert.ok(isSounding());
+});
+
+// In a process of its own, whose peak memory is then that of the sync. The recording has stored points.
+function syncInProcess(score, recording, timeout) {
+  const run = runInProcess(
+    (vld, score, recording, handMade) => {
+      vld.wsOpenScore(score, '');
+      vld.wsSetSyncPointsForAudio(handMade, recording);
+      const start = performance.now();
+      const { points } = JSON.parse(vld.wsAutoSync(recording));
+      const seconds = (performance.now() - start) / 1000;
+      const { bars, sync } = JSON.parse(vld.wsGetScore());
+      const status = require('node:fs').readFileSync('/proc/self/status', 'utf8');
+      const megabytes = (Number(status.match(/VmHWM:\s*(\d+)/)[1]) * 1024) / 1e6;
+      const stored = sync.map((entry) => entry.points);
+      const answer = { points, seconds, megabytes, stored, barTicks: bars.map((bar) => bar.posTicks) };
+      console.log(`answer ${JSON.stringify(answer)}`);
+    },
+    { args: [score, recording, JSON.stringify(HandMade)], timeout },
+  );
+  const line = run.stdout.split('\n').find((text) => text.startsWith('answer '));
+  assert.ok(line, `the sync ended without an answer: ${run.signal ?? run.status} ${run.stderr}`);
+  return { ...JSON.parse(line.slice('answer '.length)), log: run.stdout.replace(line, '') };
+}
+
+// A sanitizer's runtime makes this take many minutes, and its memory says nothing.
+const underSanitizer = Boolean(nodeEnvironment.LD_PRELOAD);
+
+test('a piece of forty minutes finds its bars within a gigabyte', { skip: underSanitizer }, () => {
+  const piece = writeLoopedPiece('forty', { minutes: 40 });
+  const { points, megabytes, barTicks } = syncInProcess(piece.score, piece.recording, 600000);
+
+  const timeOfTick = new Map(points.map(({ t, b }) => [b, t + HeardOffset]));
+  const found = barTicks.filter((tick, bar) => Math.abs(timeOfTick.get(tick) - piece.barTimes[bar]) < 0.1);
+  assert.ok(found.length >= 0.95 * barTicks.length, `${found.length} of ${barTicks.length} bars found`);
+  assert.ok(megabytes < 1000, `the sync took ${Math.round(megabytes)} MB`);
+});
+
+test('a score or a recording longer than an hour is refused at once, and the stored points stay', () => {
+  const hourLong = writeLoopedPiece('hour', { minutes: 61, withRecording: false });
+  const silence = tempFile('hour.flac');
+  ffmpeg('-f', 'lavfi', '-i', 'anullsrc=r=8000:cl=mono', '-t', String(61 * 60), '-c:a', 'flac', silence);
+  const cases = [
+    [
+      hourLong.score,
+      short.recording,
+      /\[warn\] The sync does not align a score of 6\d minutes, longer than its limit of 60 minutes/,
+    ],
+    [
+      short.score,
+      silence,
+      /\[warn\] The sync does not align a recording of 61 minutes, longer than its limit of 60 minutes/,
+    ],
+  ];
+  for (const [score, recording, warning] of cases) {
+    const { points, seconds, stored, log } = syncInProcess(score, recording);
+    assert.deepEqual(points, [], score);
+    assert.deepEqual(stored, [HandMade], score);
+    assert.match(log, warning);
+    if (!underSanitizer) assert.ok(seconds < 2, `${score} took ${seconds.toFixed(2)} s`);
+  }
 });

@@ -28,9 +28,10 @@ inline dspunits::Matrix<float> rawCostFrom(const dspunits::SelfSimilarityMatrix&
             const dspunits::Frame b = recordingRows[col];
             const int before = std::min({250, row, col});
             const int after = std::min({250, rows - 1 - row, cols - 1 - col});
-            raw[row][col] = dspunits::CostMatrix::compareLinear(a.subspan(row - before, before),
-                                                                b.subspan(col - before, before)) +
-                            dspunits::CostMatrix::compareLinear(a.subspan(row + 1, after), b.subspan(col + 1, after));
+            raw[row][col] =
+                dspunits::CostMatrix::compareLinear(a.subspan(row - before, before),
+                                                    b.subspan(col - before, before)) +
+                dspunits::CostMatrix::compareLinear(a.subspan(row + 1, after), b.subspan(col + 1, after));
         }
     }
     return raw;
@@ -81,8 +82,8 @@ inline std::vector<dspunits::DTWPoint> pathThrough(const dspunits::Matrix<float>
             if (row > 0) cheapest = std::min(cheapest, accumulated[row - 1][col]);
             if (row > 0 && col > 0) cheapest = std::min(cheapest, accumulated[row - 1][col - 1]);
             if (col > 0) cheapest = std::min(cheapest, accumulated[row][col - 1]);
-            accumulated[row][col] = cost[window.startRow + row][window.startCol + col] +
-                                    (cheapest < Unreachable ? cheapest : 0);
+            accumulated[row][col] =
+                cost[window.startRow + row][window.startCol + col] + (cheapest < Unreachable ? cheapest : 0);
         }
     }
     std::vector<dspunits::DTWPoint> points;
@@ -93,7 +94,8 @@ inline std::vector<dspunits::DTWPoint> pathThrough(const dspunits::Matrix<float>
         double best = accumulated[point.row][point.col] + 1;
         dspunits::DTWPoint next = point;
         for (const dspunits::DTWPoint from : {dspunits::DTWPoint{point.row - 1, point.col},
-                                              {point.row, point.col - 1}, {point.row - 1, point.col - 1}}) {
+                                              {point.row, point.col - 1},
+                                              {point.row - 1, point.col - 1}}) {
             if (from.row >= 0 && from.col >= 0 && accumulated[from.row][from.col] <= best) {
                 best = accumulated[from.row][from.col];
                 next = from;

@@ -106,7 +106,8 @@ float CostMatrix::rawCostAt(int row, int col) const {
     const Step& pulse = pulses[col];
     const size_t before = std::min({Context, step.before.size(), pulse.before.size()});
     const size_t after = std::min({Context, step.after.size(), pulse.after.size()});
-    return timePenaltyLinear(step.time, pulse.time) + compareLinear(step.before.last(before), pulse.before.last(before)) +
+    return timePenaltyLinear(step.time, pulse.time) +
+           compareLinear(step.before.last(before), pulse.before.last(before)) +
            compareLinear(step.after.first(after), pulse.after.first(after));
 }
 
@@ -117,7 +118,8 @@ void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int 
     const int firstRawCol = std::max(0, firstCol - Blur);
     const int endRawCol = std::min(cols, endCol + Blur);
     const int width = endRawCol - firstRawCol;
-    const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads));
+    const int threadCount =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads));
     const int endRawRow = std::min(rows, endRow + Blur);
     Matrix<float> raw(RawRowsKept, width);
     const auto rawRow = [&](int row) { return raw[row % RawRowsKept]; };
@@ -135,7 +137,8 @@ void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int 
             const int threads = std::clamp(width * (end - made) / CellsPerThread, 1, threadCount);
             std::vector<std::jthread> helpers;
             const auto columnAt = [&](int part) { return firstRawCol + width * part / threads; };
-            for (int part = 1; part < threads; ++part) helpers.emplace_back(makeColumns, columnAt(part), columnAt(part + 1));
+            for (int part = 1; part < threads; ++part)
+                helpers.emplace_back(makeColumns, columnAt(part), columnAt(part + 1));
             makeColumns(columnAt(0), columnAt(1));
             helpers.clear();
             made = end;
@@ -148,7 +151,8 @@ void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int 
         for (int k = -above; k <= below; ++k) diagonal[k + Blur] = rawRow(row + k).data() + k - firstRawCol;
         const int firstInner = std::clamp(above, firstCol, endCol);
         const int endInner = std::clamp(cols - below, firstInner, endCol);
-        const std::span<float> inner = std::span(smoothed).subspan(firstInner - firstCol, endInner - firstInner);
+        const std::span<float> inner =
+            std::span(smoothed).subspan(firstInner - firstCol, endInner - firstInner);
         std::ranges::fill(inner, 0.0f);
         for (int k = -above; k <= below; ++k) {
             const float* source = diagonal[k + Blur] + firstInner;
@@ -175,7 +179,8 @@ void CostMatrix::balance(std::optional<Diagonals> kept) {
     firstKept = std::max(first, -rows + 1);
     const int endKept = std::min(last, cols - 1) + 1;
     for (int offset = firstKept; offset < endKept; ++offset) {
-        keptDiagonals.emplace_back().reserve(std::min(rows - std::max(0, -offset), cols - std::max(0, offset)));
+        keptDiagonals.emplace_back().reserve(
+            std::min(rows - std::max(0, -offset), cols - std::max(0, offset)));
     }
     rowShifts.resize(rows);
     std::vector<double> columnSums(cols);
@@ -212,7 +217,8 @@ double CostMatrix::getDiagonalCostAt(int row, int col) const {
     return sum / length;
 }
 
-void CostMatrix::forEachRow(int firstRow, int endRow, int firstCol, int endCol, const RowVisitor& visit) const {
+void CostMatrix::forEachRow(int firstRow, int endRow, int firstCol, int endCol,
+                            const RowVisitor& visit) const {
     std::vector<float> values(std::max(0, endCol - firstCol));
     forEachSmoothedRow(firstRow, endRow, firstCol, endCol, [&](int row, Frame cells) {
         for (size_t k = 0; k < values.size(); ++k) {
@@ -233,7 +239,8 @@ Matrix<float> CostMatrix::getRawCost() const {
 
 Matrix<float> CostMatrix::getValues() const {
     Matrix<float> values(rows, cols);
-    forEachRow(0, rows, 0, cols, [&](int row, Frame cells) { std::ranges::copy(cells, values[row].begin()); });
+    forEachRow(0, rows, 0, cols,
+               [&](int row, Frame cells) { std::ranges::copy(cells, values[row].begin()); });
     return values;
 }
 

@@ -38,7 +38,8 @@ public:
     double getDiagonalCostAt(int row, int col) const override;
     // The values: the raw cost smoothed along the diagonals, with the mean of each row and then of each
     // column moved halfway to 0.5, so that a passage which resembles everything does not attract the path.
-    void forEachRow(int firstRow, int endRow, int firstCol, int endCol, const RowVisitor& visit) const override;
+    void forEachRow(int firstRow, int endRow, int firstCol, int endCol,
+                    const RowVisitor& visit) const override;
 
     // Whole, for pictures and checks of small matrices.
     Matrix<float> getRawCost() const;
@@ -55,7 +56,8 @@ private:
 
     static std::vector<Step> stepsOf(const SelfSimilarityMatrix& matrix);
     float rawCostAt(int row, int col) const;
-    void forEachSmoothedRow(int firstRow, int endRow, int firstCol, int endCol, const RowVisitor& visit) const;
+    void forEachSmoothedRow(int firstRow, int endRow, int firstCol, int endCol,
+                            const RowVisitor& visit) const;
     void balance(std::optional<Diagonals> kept);
 
     utils::Progress progress;

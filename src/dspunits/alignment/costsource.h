@@ -23,7 +23,8 @@ public:
     virtual double getDiagonalCostAt(int row, int col) const = 0;
     // Hands the cells of the columns from firstCol to endCol - 1 of each row from firstRow to endRow - 1 to
     // visit, in order.
-    virtual void forEachRow(int firstRow, int endRow, int firstCol, int endCol, const RowVisitor& visit) const = 0;
+    virtual void forEachRow(int firstRow, int endRow, int firstCol, int endCol,
+                            const RowVisitor& visit) const = 0;
 };
 
 // A cost that is held whole.
@@ -42,8 +43,10 @@ public:
         return sum / length;
     }
 
-    void forEachRow(int firstRow, int endRow, int firstCol, int endCol, const RowVisitor& visit) const override {
-        for (int row = firstRow; row < endRow; ++row) visit(row, cells[row].subspan(firstCol, endCol - firstCol));
+    void forEachRow(int firstRow, int endRow, int firstCol, int endCol,
+                    const RowVisitor& visit) const override {
+        for (int row = firstRow; row < endRow; ++row)
+            visit(row, cells[row].subspan(firstCol, endCol - firstCol));
     }
 
 private:

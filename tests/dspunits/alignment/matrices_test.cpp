@@ -110,7 +110,8 @@ TEST(CostMatrix, ComparesAtMost250NeighboursEachWay) {
 }
 
 void expectSameCells(const Matrix<float>& actual, const Matrix<float>& expected) {
-    ASSERT_EQ(std::pair(actual.getRows(), actual.getCols()), std::pair(expected.getRows(), expected.getCols()));
+    ASSERT_EQ(std::pair(actual.getRows(), actual.getCols()),
+              std::pair(expected.getRows(), expected.getCols()));
     for (int row = 0; row < actual.getRows(); ++row) {
         for (int col = 0; col < actual.getCols(); ++col)
             ASSERT_EQ(actual[row][col], expected[row][col]) << row << ", " << col;
