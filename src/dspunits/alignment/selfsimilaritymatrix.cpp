@@ -153,6 +153,21 @@ Frame SelfSimilarityMatrix::after(int row) const {
     return getBand()[row].subspan(row - firstKept(row) + 1, endKept(row) - row - 1);
 }
 
+// The usual measure is called directly, which lets the compiler inline it.
+template <class Visit>
+void SelfSimilarityMatrix::forEachComputed(int row, int first, int end, Visit visit) const {
+    if (fill || compareFunc != compareLinear) {
+        for (int col = first; col < end; ++col) visit(computed(row, col));
+        return;
+    }
+    const Frame frame = inputFrames[row];
+    for (int col = first; col < end; ++col) {
+        float cell = compareLinear(frame, inputFrames[col]);
+        for (const auto [min, range] : normalizations) cell = std::min(1.0f, std::max(0.0f, cell - min) / range);
+        visit(cell);
+    }
+}
+
 // Row by row, in the order in which the whole matrix would be read, since sums depend on it.
 template <class Visit>
 void SelfSimilarityMatrix::forEachOffDiagonal(Visit visit, utils::Progress stage) const {
@@ -161,11 +176,11 @@ void SelfSimilarityMatrix::forEachOffDiagonal(Visit visit, utils::Progress stage
         stage.checkpoint(static_cast<double>(row) / maxFrames);
         const Frame kept = cells[row];
         const int first = firstKept(row);
-        for (int col = 0; col < first; ++col) visit(computed(row, col));
+        forEachComputed(row, 0, first, visit);
         for (int col = first; col < endKept(row); ++col) {
             if (col != row) visit(kept[col - first]);
         }
-        for (int col = endKept(row); col < maxFrames; ++col) visit(computed(row, col));
+        forEachComputed(row, endKept(row), maxFrames, visit);
     }
 }
 
@@ -178,7 +193,7 @@ void SelfSimilarityMatrix::forEachPair(Visit visit, utils::Progress stage) const
         const Frame kept = cells[row];
         const int first = firstKept(row);
         for (int col = row + 1; col < endKept(row); ++col) visit(kept[col - first]);
-        for (int col = endKept(row); col < maxFrames; ++col) visit(computed(row, col));
+        forEachComputed(row, endKept(row), maxFrames, visit);
     }
 }
 

@@ -75,6 +75,8 @@ private:
     int endKept(int row) const { return std::min(maxFrames, row + Reach + 1); }
     float computed(int row, int col) const;
     template <class Visit>
+    void forEachComputed(int row, int first, int end, Visit visit) const;
+    template <class Visit>
     void forEachOffDiagonal(Visit visit, utils::Progress stage) const;
     template <class Visit>
     void forEachPair(Visit visit, utils::Progress stage) const;
