@@ -27,7 +27,10 @@ ffmpeg(
 function align(vld, score, recording, benchModule, runs) {
   vld.wsOpenScore(score, '');
   let points;
-  const seconds = require(benchModule).seconds(() => ({ points } = JSON.parse(vld.wsAutoSync(recording))), runs);
+  const seconds = require(benchModule).seconds(
+    () => ({ points } = JSON.parse(vld.wsAutoSync(recording))),
+    runs,
+  );
   const [, peakKB] = require('node:fs')
     .readFileSync('/proc/self/status', 'utf8')
     .match(/VmHWM:\s*(\d+)/);
@@ -58,4 +61,6 @@ const thirty = measure(long.score, longRecording, 1);
 const longName = 'Automatic sync of a 30-minute MP3';
 report(`${longName}: time over decoding`, thirty.seconds / thirty.decoding, 'x', { atMost: 14 });
 report(`${longName}: peak memory of the process`, (thirty.peakKB * 1024) / 1e6, 'MB', { atMost: 512 });
-report(`${longName}: points`, thirty.points, `of ${long.barTimes.length}`, { atLeast: 0.95 * long.barTimes.length });
+report(`${longName}: points`, thirty.points, `of ${long.barTimes.length}`, {
+  atLeast: 0.95 * long.barTimes.length,
+});

@@ -49,6 +49,11 @@ private:
     std::array<int, Bins> counts{};
 };
 
+// A cell that is not a number becomes 0.
+float rescaled(float cell, float min, float range) {
+    return std::min(1.0f, std::max(0.0f, cell - min) / range);
+}
+
 } // namespace
 
 float getAvgToneFromQuantizedTones(std::span<const int> counts, int from, int to) {
@@ -127,10 +132,13 @@ void SelfSimilarityMatrix::requireInited() const {
     if (!band) throw std::runtime_error("SelfSimilarityMatrix result not inited");
 }
 
-float SelfSimilarityMatrix::computed(int row, int col) const {
-    float cell = fill ? *fill : compareFunc(inputFrames[row], inputFrames[col]);
-    for (const auto [min, range] : normalizations) cell = std::min(1.0f, std::max(0.0f, cell - min) / range);
+float SelfSimilarityMatrix::normalized(float cell) const {
+    for (const auto& [min, range] : normalizations) cell = rescaled(cell, min, range);
     return cell;
+}
+
+float SelfSimilarityMatrix::computed(int row, int col) const {
+    return normalized(fill ? *fill : compareFunc(inputFrames[row], inputFrames[col]));
 }
 
 float SelfSimilarityMatrix::cellAt(int row, int col) const {
@@ -162,9 +170,7 @@ void SelfSimilarityMatrix::forEachComputed(int row, int first, int end, Visit vi
     }
     const Frame frame = inputFrames[row];
     for (int col = first; col < end; ++col) {
-        float cell = compareLinear(frame, inputFrames[col]);
-        for (const auto [min, range] : normalizations) cell = std::min(1.0f, std::max(0.0f, cell - min) / range);
-        visit(cell);
+        visit(normalized(compareLinear(frame, inputFrames[col])));
     }
 }
 
@@ -215,7 +221,7 @@ void SelfSimilarityMatrix::normalize(float min, float max) {
     const float range = max > min ? max - min : 1;
     for (int row = 0; row < maxFrames; ++row) {
         progress.throwIfCancelled();
-        for (float& cell : (*band)[row]) cell = std::min(1.0f, std::max(0.0f, cell - min) / range);
+        for (float& cell : (*band)[row]) cell = rescaled(cell, min, range);
     }
     normalizations.emplace_back(min, range);
 }

@@ -73,6 +73,8 @@ private:
     void requireInited() const;
     int firstKept(int row) const { return std::max(0, row - Reach); }
     int endKept(int row) const { return std::min(maxFrames, row + Reach + 1); }
+    // A distance as the normalisations so far have made it.
+    float normalized(float cell) const;
     float computed(int row, int col) const;
     template <class Visit>
     void forEachComputed(int row, int first, int end, Visit visit) const;
