@@ -13,7 +13,7 @@ namespace {
 
 constexpr double ProgressStep = 0.01;
 // A long stage that moves the whole by less than a step still shows that it moves, this often.
-constexpr auto ReportInterval = std::chrono::milliseconds(800);
+constexpr auto ReportInterval = std::chrono::milliseconds(500);
 constexpr size_t LongestJavaScriptString = (size_t{1} << 29) - 24;
 
 // Stands for a function or an object: every getter of data throws for it, as for any other wrong kind.
