@@ -256,14 +256,18 @@ TEST_F(AutoSync, FindsWithBandsAndAStreamedCostThePathThatWholeMatricesGive) {
     }
 
     const dspunits::DTWPadding estimate = Path::getPaddingForRegions(region, beats);
-    const dspunits::CostMatrix cost(*scoreMatrix, *recordingMatrix, {},
-                                    Path::searchedDiagonals(estimate, rows, cols));
-    const Path streamed(cost, estimate);
     const dspunits::Matrix<float> values = valuesFrom(rawCostFrom(*scoreMatrix, *recordingMatrix));
     const Path ofWhole(values, estimate);
-    EXPECT_EQ(streamed.padding, ofWhole.padding);
-    EXPECT_EQ(streamed.points, pathThrough(values, ofWhole.padding));
-    EXPECT_GT(std::ssize(streamed.points), rows / 2);
+    const std::vector<dspunits::DTWPoint> expected = pathThrough(values, ofWhole.padding);
+    EXPECT_GT(std::ssize(expected), rows / 2);
+    // The smoothed rows made again for the path, and kept for it.
+    for (const size_t stored : {size_t{0}, dspunits::CostMatrix::MostStoredCells}) {
+        const dspunits::CostMatrix cost(*scoreMatrix, *recordingMatrix, {},
+                                        Path::searchedDiagonals(estimate, rows, cols), stored);
+        const Path streamed(cost, estimate);
+        EXPECT_EQ(streamed.padding, ofWhole.padding);
+        EXPECT_EQ(streamed.points, expected);
+    }
 }
 
 TEST_F(AutoSync, StopsAtTheFirstCheckAfterACancel) {

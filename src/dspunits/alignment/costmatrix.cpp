@@ -67,9 +67,10 @@ std::vector<CostMatrix::Step> CostMatrix::stepsOf(const SelfSimilarityMatrix& ma
 }
 
 CostMatrix::CostMatrix(const SelfSimilarityMatrix& score, const SelfSimilarityMatrix& recording,
-                       utils::Progress progress, std::optional<Diagonals> kept)
+                       utils::Progress progress, std::optional<Diagonals> kept, size_t mostStoredCells)
     : progress(progress), rows(score.getMaxFrames()), cols(recording.getMaxFrames()), steps(stepsOf(score)),
       pulses(stepsOf(recording)) {
+    if (static_cast<size_t>(rows) * cols <= mostStoredCells) stored.emplace(rows, cols);
     balance(kept);
 }
 
@@ -184,9 +185,10 @@ void CostMatrix::balance(std::optional<Diagonals> kept) {
     }
     rowShifts.resize(rows);
     std::vector<double> columnSums(cols);
-    std::vector<float> shifted(cols);
+    std::vector<float> unstored(cols);
     forEachSmoothedRow(0, rows, 0, cols, [&](int row, Frame cells) {
         progress.checkpoint(static_cast<double>(row) / rows);
+        const std::span<float> shifted = stored ? (*stored)[row] : std::span<float>(unstored);
         rowShifts[row] = halfwayToTarget(std::accumulate(cells.begin(), cells.end(), 0.0), cols);
         for (int col = 0; col < cols; ++col) {
             shifted[col] = cells[col] + rowShifts[row];
@@ -220,6 +222,15 @@ double CostMatrix::getDiagonalCostAt(int row, int col) const {
 void CostMatrix::forEachRow(int firstRow, int endRow, int firstCol, int endCol,
                             const RowVisitor& visit) const {
     std::vector<float> values(std::max(0, endCol - firstCol));
+    if (stored) {
+        for (int row = firstRow; row < endRow; ++row) {
+            progress.throwIfCancelled();
+            const Frame shifted = (*stored)[row].subspan(firstCol, values.size());
+            for (size_t k = 0; k < values.size(); ++k) values[k] = shifted[k] + columnShifts[firstCol + k];
+            visit(row, values);
+        }
+        return;
+    }
     forEachSmoothedRow(firstRow, endRow, firstCol, endCol, [&](int row, Frame cells) {
         for (size_t k = 0; k < values.size(); ++k) {
             const float shifted = cells[k] + rowShifts[row];

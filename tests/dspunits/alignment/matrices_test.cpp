@@ -121,25 +121,31 @@ void expectSameCells(const Matrix<float>& actual, const Matrix<float>& expected)
 TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
     EXPECT_EQ(CostMatrix(*matrixOf({0}), *matrixOf({0})).getValues()[0][0], 0.375f);
     // Longer than the raw rows that are kept at once, and wide enough to be shared between threads.
+    // Either made again for the path or kept for it.
     for (const auto& [rows, cols] : {std::pair{45, 40}, {7, 60}, {40, 1300}}) {
         const auto score = matrixOf(noise(rows, 0.5f, 1));
         const auto recording = matrixOf(noise(cols, 0.5f, 2));
-        const CostMatrix cost(*score, *recording);
-        expectSameCells(cost.getValues(), valuesFrom(cost.getRawCost()));
+        for (const size_t stored : {size_t{0}, CostMatrix::MostStoredCells}) {
+            const CostMatrix cost(*score, *recording, {}, std::nullopt, stored);
+            expectSameCells(cost.getValues(), valuesFrom(cost.getRawCost()));
+        }
     }
 }
 
 TEST(CostMatrix, StreamsAWindowAndKeepsTheDiagonalsAskedFor) {
     const auto score = matrixOf(noise(50, 0.5f, 3));
     const auto recording = matrixOf(noise(70, 0.5f, 4));
-    const CostMatrix cost(*score, *recording, {}, CostMatrix::Diagonals{-3, 12});
+    const CostMatrix cost(*score, *recording, {}, CostMatrix::Diagonals{-3, 12}, 0);
     const Matrix<float> values = cost.getValues();
-    std::vector<int> rows;
-    cost.forEachRow(20, 30, 35, 48, [&](int row, Frame cells) {
-        rows.push_back(row);
-        EXPECT_THAT(Collector::copyOf(cells), testing::ElementsAreArray(values[row].subspan(35, 13)));
-    });
-    EXPECT_EQ(rows.size(), 10);
+    const CostMatrix kept(*score, *recording, {}, CostMatrix::Diagonals{-3, 12});
+    for (const CostMatrix* source : {&cost, &kept}) {
+        std::vector<int> rows;
+        source->forEachRow(20, 30, 35, 48, [&](int row, Frame cells) {
+            rows.push_back(row);
+            EXPECT_THAT(Collector::copyOf(cells), testing::ElementsAreArray(values[row].subspan(35, 13)));
+        });
+        EXPECT_EQ(rows.size(), 10);
+    }
     const MatrixCost whole(values);
     for (const auto& [row, col] : {std::pair{0, 0}, {3, 0}, {0, 12}, {17, 29}, {49, 46}}) {
         EXPECT_EQ(cost.getDiagonalCostAt(row, col), whole.getDiagonalCostAt(row, col)) << row << ", " << col;
