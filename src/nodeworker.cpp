@@ -12,6 +12,8 @@
 namespace {
 
 constexpr double ProgressStep = 0.01;
+// A long stage that moves the whole by less than a step still shows that it moves, this often.
+constexpr auto ReportInterval = std::chrono::milliseconds(500);
 constexpr size_t LongestJavaScriptString = (size_t{1} << 29) - 24;
 
 // Stands for a function or an object: every getter of data throws for it, as for any other wrong kind.
@@ -100,8 +102,12 @@ void NodeWorker::setStringResult(std::string text) {
 
 void NodeWorker::setProgress(double fraction) {
     Worker::setProgress(fraction);
-    if (getProgress() - lastReportedProgress > ProgressStep) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastReport) lastReport = now;
+    const double rise = getProgress() - lastReportedProgress;
+    if (rise > ProgressStep || (rise > 0 && now - *lastReport >= ReportInterval)) {
         lastReportedProgress = getProgress();
+        lastReport = now;
         if (const auto callback = callbackWithId(progressCallbackId))
             callback->callAsync(getProgress(), getTask());
     }

@@ -3,7 +3,9 @@
 // The frame of one JavaScript call: its arguments, its answer, and the job object that its body hands to long
 // operations. It is built and finished on the JavaScript thread; in between it belongs to the body's thread.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -79,4 +81,6 @@ private:
     int64_t completionCallbackId = NoCallback;
     int64_t progressCallbackId = NoCallback;
     double lastReportedProgress = 0;
+    // From the first progress of the job, which may have waited for others.
+    std::optional<std::chrono::steady_clock::time_point> lastReport;
 };

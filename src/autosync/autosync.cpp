@@ -69,14 +69,15 @@ void describe(scoreio::Score& score, const std::string& audioPath, scoreio::Sync
 
 void findPoints(scoreio::Score& score, const std::string& audioPath, scoreio::SyncData& syncData,
                 utils::Worker* worker) {
-    // A score or a recording too long for the matrices, the recording at even the slowest beat, is not worth
-    // reading, let alone decoding.
-    requireRoomForMatrices(static_cast<double>(countPulses(score)) / PulsesPerQuarter,
-                           syncData.totalTime / dspunits::SecondsPerMinute * dspunits::BeatGrid::LowestBpm);
+    // A score or a recording too long to align is not worth reading, let alone decoding.
+    const double quarters = static_cast<double>(countPulses(score)) / PulsesPerQuarter;
+    requireSyncableLength(quarters, 0, syncData.totalTime);
     const dspunits::PulseMap scorePulses = getPulseMapFromScore(score);
     if (scorePulses.regions.empty()) throw std::runtime_error("The score holds no tempo for long enough");
     if (scorePulses.lowestKey > scorePulses.highestKey)
         throw std::runtime_error("The score has no pitched notes");
+    const dspunits::PulseData& last = scorePulses.pulses.back();
+    requireSyncableLength(quarters, last.time + last.duration, syncData.totalTime);
 
     initTasks(worker, scorePulses.regions.size());
     startTask(worker, PitchTask);

@@ -62,8 +62,8 @@ dspunits::SSMLevels RegionMatcher::measureScoreLevels() const {
     whole.endPulse = scorePulses.regions.back().endPulse;
     whole.endTime = scorePulses.regions.back().endTime;
     whole.step = PulsesPerQuarter;
-    requireRoomForMatrices(static_cast<double>(whole.stepCount()), 0);
-    const auto matrix = getSSMFromPulseMap(scorePulses, whole, worker);
+    // The reading is done by now.
+    const auto matrix = getSSMFromPulseMap(scorePulses, whole, {worker, 1, 1});
     matrix->normalize(0, 0);
     return matrix->getLevels();
 }
@@ -90,34 +90,34 @@ void RegionMatcher::match(size_t index, SyncPoints& points) {
     beats.region = regionOf(beats.pulses.pulses);
     utils::checkpoint(worker, done::Pulses);
 
-    if (beats.pulses.pulses.empty() || !followPath(compare(region, beats), region, beats, points)) {
+    if (beats.pulses.pulses.empty() || !followPath(region, beats, points)) {
         logger::verbose << "Ignore region " << index << "\n";
     }
     utils::checkpoint(worker, done::Points);
 }
 
-dspunits::CostMatrix RegionMatcher::compare(const dspunits::Region& region, const Beats& beats) const {
-    requireRoomForMatrices(static_cast<double>(region.stepCount()),
-                           static_cast<double>(beats.region.stepCount()));
-    const auto scoreMatrix = getSSMFromPulseMap(scorePulses, region, worker);
+// A failure in the search for the path spoils only this region, unless it is a cancellation.
+bool RegionMatcher::followPath(const dspunits::Region& region, Beats& beats, SyncPoints& points) {
+    using Path = dspunits::DynamicTimeWarpingPath;
+    const auto scoreMatrix =
+        getSSMFromPulseMap(scorePulses, region, {worker, done::Pulses, done::ScoreMatrix});
     scoreMatrix->normalize(0, 0);
     utils::checkpoint(worker, done::ScoreMatrix);
 
-    const auto recordingMatrix = getSSMFromPulseMap(beats.pulses, beats.region, worker);
+    const auto recordingMatrix =
+        getSSMFromPulseMap(beats.pulses, beats.region, {worker, done::ScoreMatrix, done::RecordingMatrix});
     recordingMatrix->setLevels(scoreLevels);
     utils::checkpoint(worker, done::RecordingMatrix);
 
-    dspunits::CostMatrix cost(*scoreMatrix, *recordingMatrix, worker);
-    utils::checkpoint(worker, done::Cost);
-    return cost;
-}
-
-// A failure here spoils only this region, unless it is a cancellation.
-bool RegionMatcher::followPath(const dspunits::CostMatrix& cost, const dspunits::Region& region, Beats& beats,
-                               SyncPoints& points) {
-    using Path = dspunits::DynamicTimeWarpingPath;
     try {
-        const Path path(cost.getValues(), Path::getPaddingForRegions(region, beats.region), worker);
+        const dspunits::DTWPadding estimate = Path::getPaddingForRegions(region, beats.region);
+        // Rows are the score's steps, columns the recording's pulses. The path's search reads only the
+        // diagonals near the estimate, and those are kept as the cost is made.
+        const dspunits::CostMatrix cost(
+            *scoreMatrix, *recordingMatrix, {worker, done::RecordingMatrix, done::Cost},
+            Path::searchedDiagonals(estimate, scoreMatrix->getMaxFrames(), recordingMatrix->getMaxFrames()));
+        utils::checkpoint(worker, done::Cost);
+        const Path path(cost, estimate, {worker, done::Cost, done::Path});
         utils::checkpoint(worker, done::Path);
         const dspunits::DTWPoint end = path.last();
         drift = beats.pulses.timeAt(end.col) - scorePulses.timeAt(pulseAt(end.row, region));

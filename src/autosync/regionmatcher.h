@@ -31,9 +31,7 @@ private:
     };
 
     dspunits::SSMLevels measureScoreLevels() const;
-    dspunits::CostMatrix compare(const dspunits::Region& region, const Beats& beats) const;
-    bool followPath(const dspunits::CostMatrix& cost, const dspunits::Region& region, Beats& beats,
-                    SyncPoints& points);
+    bool followPath(const dspunits::Region& region, Beats& beats, SyncPoints& points);
     void addPoints(const dspunits::DynamicTimeWarpingPath& path, const dspunits::Region& region, Beats& beats,
                    SyncPoints& points) const;
 

@@ -1,10 +1,12 @@
 #include "autosync/ssm.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "dspunits/chroma/normalizerunit.h"
 #include "dspunits/memory/resamplerunit.h"
 #include "scoreio/limits.h"
+#include "utils/log.h"
 
 namespace autosync {
 namespace {
@@ -13,13 +15,12 @@ constexpr float LeastChromaRange = 0.25f;
 
 } // namespace
 
-std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunits::PulseMap& map,
-                                                                   const dspunits::Region& region,
-                                                                   const utils::Worker* worker) {
+std::unique_ptr<dspunits::SelfSimilarityMatrix>
+getSSMFromPulseMap(const dspunits::PulseMap& map, const dspunits::Region& region, utils::Progress progress) {
     dspunits::ResamplerUnit resampler(region.step);
     dspunits::NormalizerUnit normalizer(dspunits::NormType::Range);
     normalizer.threshold = LeastChromaRange;
-    auto matrix = std::make_unique<dspunits::SelfSimilarityMatrix>(region, worker);
+    auto matrix = std::make_unique<dspunits::SelfSimilarityMatrix>(region, progress);
     resampler.addOutput(&normalizer);
     normalizer.addOutput(matrix.get());
     for (int64_t pulse = region.firstPulse; pulse < region.endPulse; ++pulse) {
@@ -28,10 +29,22 @@ std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunit
     return matrix;
 }
 
-// The peak is two square matrices with the raw and the smoothed cost, which together tile a larger square.
-// The path is searched after the first two have gone, and needs no more than they did.
-void requireRoomForMatrices(double scoreSteps, double recordingPulses) {
-    if (scoreSteps + recordingPulses > scoreio::MaxSyncSteps) throw std::runtime_error("Too long to align");
+void requireSyncableLength(double scoreQuarters, double scoreSeconds, double recordingSeconds) {
+    const auto refuse = [](const char* what, double length, double limit, const char* unit) {
+        logger::warn << "The sync does not align " << what << " of " << std::round(length) << unit
+                     << ", longer than its limit of " << limit << unit << "\n";
+        throw std::runtime_error("Too long to align");
+    };
+    constexpr double SecondsPerMinute = 60;
+    if (scoreQuarters > scoreio::MaxSyncQuarters)
+        refuse("a score", scoreQuarters, static_cast<double>(scoreio::MaxSyncQuarters), " quarter notes");
+    if (scoreSeconds > scoreio::MaxSyncSeconds)
+        refuse("a score", scoreSeconds / SecondsPerMinute, scoreio::MaxSyncSeconds / SecondsPerMinute,
+               " minutes");
+    if (recordingSeconds > scoreio::MaxSyncSeconds) {
+        refuse("a recording", recordingSeconds / SecondsPerMinute, scoreio::MaxSyncSeconds / SecondsPerMinute,
+               " minutes");
+    }
 }
 
 } // namespace autosync

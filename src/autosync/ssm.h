@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds the self-similarity matrices of the alignment, and keeps them within memory.
+// Builds the self-similarity matrices of the alignment, and refuses what is too long to align.
 
 #include <memory>
 
@@ -12,9 +12,10 @@ namespace autosync {
 // Each row stands for the mean chroma of one step of the region.
 std::unique_ptr<dspunits::SelfSimilarityMatrix> getSSMFromPulseMap(const dspunits::PulseMap& map,
                                                                    const dspunits::Region& region,
-                                                                   const utils::Worker* worker = nullptr);
+                                                                   utils::Progress progress = {});
 
-// Throws when the matrices for so many steps and pulses would pass the sync's ceiling.
-void requireRoomForMatrices(double scoreSteps, double recordingPulses);
+// Throws, after a warning, when a score of so many quarter notes and seconds or a recording of so many
+// seconds would pass the sync's ceilings.
+void requireSyncableLength(double scoreQuarters, double scoreSeconds, double recordingSeconds);
 
 } // namespace autosync

@@ -109,11 +109,19 @@ constexpr uint64_t MaxBarTextBytes = 8 * MaxUnrolledItems;
 
 // ---- The sync
 
-// The most steps that the sync compares at once: quarter notes of the score and beats of the recording
-// (at 100 a minute, the slowest it looks for). Its matrices take their square, 4 bytes each: 144 MB here,
-// and about a second. The longest real song has some 1,500 quarter notes; an hour of a recording has 6,000
-// beats.
-constexpr size_t MaxSyncSteps = 6000;
+// The longest score and recording that the sync aligns, in seconds; either is refused before the recording is
+// decoded. Its matrices grow with the steps of the score (one a beat of the recording, at most 15 a second)
+// and the pulses of the recording (at most 10 a second): each keeps 2 kB a step near its diagonal and 1.6 kB
+// of the diagonals that the path's search tries, the path two bits for each cell of its window (a square no
+// wider than the recording), and a cost of up to 64 million cells keeps 4 bytes a cell. A song played over
+// and over, 256 steps and 261 pulses a minute, takes 144 MB of the whole process for 13 minutes (4.3 s), 393
+// MB for 31 (24 s), 174 MB for 40 and 234 MB for 59 (76 s); whole matrices took 252 MB (6.0 s), 1,075 MB (26
+// s) and 3.6 GB. At the most steps and pulses that a second can have, these costs come to some 470 MB for 30
+// minutes and 710 MB for an hour.
+constexpr double MaxSyncSeconds = 3600;
+// The quarter notes of the score, over whose square its level is measured in two passes: an hour at 300 a
+// minute takes 6.7 s and 144 MB against a recording of two minutes. The longest real song has some 1,500.
+constexpr double MaxSyncQuarters = 18'000;
 
 // ---- Answers
 

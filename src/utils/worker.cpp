@@ -40,4 +40,12 @@ void checkpoint(Worker* worker, double fraction) {
     if (worker) worker->setProgress(fraction);
 }
 
+void Progress::checkpoint(double fraction) const {
+    utils::checkpoint(worker, from + (to - from) * fraction);
+}
+
+Progress Progress::part(double first, double last) const {
+    return {worker, from + (to - from) * first, from + (to - from) * last};
+}
+
 } // namespace utils

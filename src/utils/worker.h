@@ -49,4 +49,19 @@ void throwIfCancelled(const Worker* worker);
 // The same, and then reports the fraction done of the running task.
 void checkpoint(Worker* worker, double fraction);
 
+// One stage of the running task, which takes its share from `from` to `to`; a long loop reports through it.
+struct Progress {
+    Progress(Worker* worker = nullptr, double from = 0, double to = 1) : worker(worker), from(from), to(to) {}
+
+    // Throws "cancelled" when the worker has been, and then reports the fraction done of this stage.
+    void checkpoint(double fraction) const;
+    void throwIfCancelled() const { utils::throwIfCancelled(worker); }
+    // The stage within this one from fraction `first` to fraction `last`.
+    Progress part(double first, double last) const;
+
+    Worker* worker;
+    double from;
+    double to;
+};
+
 } // namespace utils

@@ -1,12 +1,17 @@
 #include "autosync/autosync.h"
 
 #include "audio/errors.h"
+#include "autosync/pitch.h"
+#include "autosync/pulsemap.h"
+#include "autosync/regionmatcher.h"
+#include "autosync/ssm.h"
 #include "utils/checksum.h"
 
 #include "support/scorebuilder.h"
 #include "support/signals.h"
 #include "support/tempdir.h"
 #include "support/wav.h"
+#include "support/wholematrices.h"
 
 #include <gmock/gmock.h>
 
@@ -196,6 +201,73 @@ TEST_F(AutoSync, RefusesWhatWouldNotFitInMemory) {
     endless.builder.bars(6000);
     worker.onProgress = [](const std::string& task, double) { EXPECT_NE(task, "region0"); };
     EXPECT_FALSE(matches(endless.score(), record(tune.sound), &worker));
+}
+
+// A song long enough for matrices far wider than the cells that they keep near the diagonal.
+TEST_F(AutoSync, FindsWithBandsAndAStreamedCostThePathThatWholeMatricesGive) {
+    using Path = dspunits::DynamicTimeWarpingPath;
+    const Tune song({{90, 120, 126}}, 2);
+    const std::string path = record(song.sound);
+    scoreio::Score score = song.score();
+    const dspunits::PulseMap scorePulses = autosync::getPulseMapFromScore(score);
+    ASSERT_EQ(scorePulses.regions.size(), 1);
+    const auto recording = autosync::getChromogramAndFluxFromAudio(
+        path, autosync::getPitchShiftForAudio(path, nullptr), scorePulses.lowestKey, nullptr);
+
+    dspunits::Region region = scorePulses.regions[0];
+    dspunits::BeatGrid grid;
+    grid.calculateFromFluxAtRegion(*recording.flux, region);
+    region.step = autosync::stepForBeat(region.secondsPerStep(), grid.bpm);
+    const dspunits::PulseMap pulses = autosync::getPulseMapFromChromogram(*recording.chromogram, grid);
+    const dspunits::Region beats{.startTime = pulses.pulses.front().time,
+                                 .endPulse = std::ssize(pulses.pulses),
+                                 .endTime = pulses.pulses.back().time + pulses.pulses.back().duration};
+
+    dspunits::Region whole = region;
+    whole.step = autosync::PulsesPerQuarter;
+    const auto levels = autosync::getSSMFromPulseMap(scorePulses, whole);
+    levels->normalize(0, 0);
+    const auto scoreMatrix = autosync::getSSMFromPulseMap(scorePulses, region);
+    const auto plain = autosync::getSSMFromPulseMap(scorePulses, region);
+    scoreMatrix->normalize(0, 0);
+    const auto recordingMatrix = autosync::getSSMFromPulseMap(pulses, beats);
+    recordingMatrix->setLevels(levels->getLevels());
+    const int rows = scoreMatrix->getMaxFrames();
+    const int cols = recordingMatrix->getMaxFrames();
+    ASSERT_GT(std::min(rows, cols), 2 * dspunits::SelfSimilarityMatrix::Reach + 100);
+
+    // The extremes of the whole matrix, cells far from the diagonal included, set its range.
+    std::vector<std::vector<float>> distances;
+    for (int row = 0; row < rows; ++row) distances.push_back(plain->rowAt(row));
+    float lowest = 999999;
+    float highest = -999999;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < rows; ++col) {
+            if (col == row) continue;
+            lowest = std::min(lowest, distances[row][col]);
+            highest = std::max(highest, distances[row][col]);
+        }
+    }
+    for (const int row : {0, rows / 2, rows - 1}) {
+        for (const int col : {0, 300, rows - 1}) {
+            EXPECT_EQ(scoreMatrix->cellAt(row, col),
+                      std::min(1.0f, std::max(0.0f, distances[row][col] - lowest) / (highest - lowest)));
+        }
+    }
+
+    const dspunits::DTWPadding estimate = Path::getPaddingForRegions(region, beats);
+    const dspunits::Matrix<float> values = valuesFrom(rawCostFrom(*scoreMatrix, *recordingMatrix));
+    const Path ofWhole(values, estimate);
+    const std::vector<dspunits::DTWPoint> expected = pathThrough(values, ofWhole.padding);
+    EXPECT_GT(std::ssize(expected), rows / 2);
+    // The smoothed rows made again for the path, and kept for it.
+    for (const size_t stored : {size_t{0}, dspunits::CostMatrix::MostStoredCells}) {
+        const dspunits::CostMatrix cost(*scoreMatrix, *recordingMatrix, {},
+                                        Path::searchedDiagonals(estimate, rows, cols), stored);
+        const Path streamed(cost, estimate);
+        EXPECT_EQ(streamed.padding, ofWhole.padding);
+        EXPECT_EQ(streamed.points, expected);
+    }
 }
 
 TEST_F(AutoSync, StopsAtTheFirstCheckAfterACancel) {

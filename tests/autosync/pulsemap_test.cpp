@@ -72,7 +72,7 @@ TEST(SSMFromPulseMap, AveragesEachStepAndDoesNotBlowUpQuietOnes) {
     for (const float level : {9.0f, 4.0f, 2.0f, 0.1f, 0.0f, 9.0f}) map.pulses.push_back({.chroma = {level}});
     const auto matrix = autosync::getSSMFromPulseMap(map, {.firstPulse = 1, .endPulse = 6, .step = 2});
     EXPECT_EQ(matrix->getMaxFrames(), 2);
-    EXPECT_FLOAT_EQ(matrix->resultAt(0)[1], (1 - 0.05f / 0.25f) / 12);
+    EXPECT_FLOAT_EQ(matrix->cellAt(0, 1), (1 - 0.05f / 0.25f) / 12);
 }
 
 } // namespace

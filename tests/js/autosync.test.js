@@ -3,10 +3,11 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { test, beforeEach, after } = require('node:test');
-const { vld, tempFile, resultOf } = require('./support/engine');
+const { vld, tempFile, resultOf, runInProcess, nodeEnvironment } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
 const { writeSong } = require('./support/gpsong');
-const { wavFile, rms } = require('./support/sound');
+const { writeLoopedPiece } = require('./support/longpiece');
+const { wavFile, rms, ffmpeg } = require('./support/sound');
 const { openSession, closeEngine, listen } = require('./support/speaker');
 const { makeTune } = require('./support/tune');
 
@@ -191,4 +192,109 @@ test('a playing session takes over the points that were found', async () => {
   assert.ok(!isSounding(), 'the score waits for the lead-in');
   vld.auSeek(short.barTime(1));
   assert.ok(isSounding());
+});
+
+// In a process of its own, whose peak memory is then that of the syncs. The recording has stored points. Each
+// run of `runs` may be cancelled that many seconds into the matching of the first region.
+function syncInProcess(score, recording, { runs = [{}], timeout } = {}) {
+  const run = runInProcess(
+    async (vld, score, recording, handMade, runs) => {
+      vld.wsOpenScore(score, '');
+      vld.wsSetSyncPointsForAudio(handMade, recording);
+      const answers = [];
+      for (const { cancelAfter } of runs) {
+        const start = performance.now();
+        const reports = [];
+        let cancelled;
+        const points = await new Promise((resolve) => {
+          const progress = (_, task) => {
+            reports.push({ task, at: performance.now() });
+            if (cancelAfter === undefined || task !== 'region0' || cancelled !== undefined) return;
+            cancelled = null;
+            setTimeout(() => {
+              cancelled = performance.now();
+              vld.wsCancelAutoSync();
+            }, 1000 * cancelAfter);
+          };
+          vld.wsAutoSyncAsync(recording, (_, result) => resolve(JSON.parse(result).points), progress);
+        });
+        const end = performance.now();
+        const { bars, sync } = JSON.parse(vld.wsGetScore());
+        answers.push({
+          points,
+          seconds: (end - start) / 1000,
+          toEndAfterCancel: cancelled ? (end - cancelled) / 1000 : undefined,
+          regionReports: reports.filter(({ task }) => task === 'region0').map(({ at }) => at / 1000),
+          stored: sync.map((entry) => entry.points),
+          barTicks: bars.map((bar) => bar.posTicks),
+        });
+      }
+      const status = require('node:fs').readFileSync('/proc/self/status', 'utf8');
+      const megabytes = (Number(status.match(/VmHWM:\s*(\d+)/)[1]) * 1024) / 1e6;
+      console.log(`answer ${JSON.stringify({ answers, megabytes })}`);
+    },
+    { args: [score, recording, JSON.stringify(HandMade), runs], timeout },
+  );
+  const line = run.stdout.split('\n').find((text) => text.startsWith('answer '));
+  assert.ok(line, `the sync ended without an answer: ${run.signal ?? run.status} ${run.stderr}`);
+  return { ...JSON.parse(line.slice('answer '.length)), log: run.stdout.replace(line, '') };
+}
+
+// A sanitizer's runtime makes this take many minutes, and its memory and times say nothing.
+const underSanitizer = Boolean(nodeEnvironment.LD_PRELOAD);
+
+test(
+  'a piece of forty minutes finds its bars within a gigabyte, shows its progress and stops at once',
+  {
+    skip: underSanitizer,
+  },
+  () => {
+    const piece = writeLoopedPiece('forty', { minutes: 40 });
+    const runs = [{}, { cancelAfter: 2 }];
+    const { answers, megabytes } = syncInProcess(piece.score, piece.recording, { runs, timeout: 900000 });
+    const [found, cancelled] = answers;
+
+    const timeOfTick = new Map(found.points.map(({ t, b }) => [b, t + HeardOffset]));
+    const { barTicks } = found;
+    const onTime = barTicks.filter((tick, bar) => Math.abs(timeOfTick.get(tick) - piece.barTimes[bar]) < 0.1);
+    assert.ok(onTime.length >= 0.95 * barTicks.length, `${onTime.length} of ${barTicks.length} bars found`);
+    assert.ok(megabytes < 1000, `the syncs took ${Math.round(megabytes)} MB`);
+    const gaps = found.regionReports.slice(1).map((at, i) => at - found.regionReports[i]);
+    assert.ok(Math.max(...gaps) < 1, `the region went ${Math.max(...gaps).toFixed(2)} s without a report`);
+
+    assert.deepEqual(cancelled.points, []);
+    assert.ok(
+      cancelled.toEndAfterCancel < 0.5,
+      `the cancelled sync took ${cancelled.toEndAfterCancel} s to end`,
+    );
+    assert.deepEqual(cancelled.stored, [found.points]);
+  },
+);
+
+test('a score or a recording longer than an hour is refused at once, and the stored points stay', () => {
+  const hourLong = writeLoopedPiece('hour', { minutes: 61, withRecording: false });
+  const silence = tempFile('hour.flac');
+  ffmpeg('-f', 'lavfi', '-i', 'anullsrc=r=8000:cl=mono', '-t', String(61 * 60), '-c:a', 'flac', silence);
+  const cases = [
+    [
+      hourLong.score,
+      short.recording,
+      /\[warn\] The sync does not align a score of 6\d minutes, longer than its limit of 60 minutes/,
+    ],
+    [
+      short.score,
+      silence,
+      /\[warn\] The sync does not align a recording of 61 minutes, longer than its limit of 60 minutes/,
+    ],
+  ];
+  for (const [score, recording, warning] of cases) {
+    const {
+      answers: [{ points, seconds, stored }],
+      log,
+    } = syncInProcess(score, recording);
+    assert.deepEqual(points, [], score);
+    assert.deepEqual(stored, [HandMade], score);
+    assert.match(log, warning);
+    if (!underSanitizer) assert.ok(seconds < 2, `${score} took ${seconds.toFixed(2)} s`);
+  }
 });

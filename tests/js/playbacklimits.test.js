@@ -57,8 +57,9 @@ const tune = () => {
 test('the sync answers at once for a score too long to compare, and compares the longest that it takes', () => {
   const recording = tune();
   const tooLong = assertScoreWithin(guitarPro7('long.gp', { count: 5200, beats: 4 }), { recording });
-  // 5,880 quarter notes, and the minute of the tune counted at 100 beats: just under the 6,000 steps that it takes.
-  const longest = assertScoreWithin(guitarPro7('longest.gp', { count: 1470, beats: 4 }), { recording });
+  // 59 minutes and 40 seconds at 120 a minute, just under the hour that it takes, against a minute: the score's
+  // matrix is as large as it gets, and the path's window no larger than the recording.
+  const longest = assertScoreWithin(guitarPro7('longest.gp', { count: 1790, beats: 4 }), { recording });
   for (const report of [tooLong, longest])
     assert.ok(
       errorsOf(report).every((error) => error === null),

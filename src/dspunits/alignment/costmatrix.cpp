@@ -2,17 +2,21 @@
 
 #include "dspunits/plot/plotter.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace dspunits {
 namespace {
 
 // How many neighbours are compared on either side, and how many cells smoothed on either side.
-constexpr size_t Context = 250;
+constexpr size_t Context = SelfSimilarityMatrix::Reach;
 constexpr int Blur = 10;
 
 // A recording may begin anywhere, so the distance in time says nothing.
@@ -24,6 +28,13 @@ constexpr float PlotRange = 0.1f;
 
 // The contexts of this many score steps stay in the first-level cache while the recording streams past.
 constexpr int RowsPerPass = 8;
+// The raw rows that smoothing a row reads, and those made ahead of it, fit in so many.
+constexpr int RawRowsKept = 32;
+static_assert(RawRowsKept >= 2 * Blur + RowsPerPass);
+// The cells of the raw cost do not depend on one another, so that a long row is shared out by columns between
+// a few threads, each of which makes a cell just as one thread would. Fewer cells are not worth a thread.
+constexpr unsigned MostThreads = 4;
+constexpr int CellsPerThread = 4096;
 
 // The weighted difference is the alignment's hottest loop. It is written in vectors because a compiler may
 // not reorder a sum of floats, and these sums are short enough to do without double precision.
@@ -40,44 +51,27 @@ Floats weightedDifferences(const float* score, const float* recording) {
     return (1 - b) * std::bit_cast<Floats>(withoutSign);
 }
 
-// A step's time, and its distances from its neighbours on either side.
-struct Step {
-    float time;
-    Frame before;
-    Frame after;
-};
-
-std::vector<Step> stepsOf(const SelfSimilarityMatrix& matrix) {
-    std::vector<Step> steps;
-    steps.reserve(matrix.getMaxFrames());
-    for (int index = 0; index < matrix.getMaxFrames(); ++index) {
-        const Frame row = matrix.resultAt(index);
-        steps.push_back({matrix.timeAt(index), row.first(index), row.subspan(index + 1)});
-    }
-    return steps;
-}
-
-float costOf(const Step& step, const Step& pulse) {
-    const size_t before = std::min({Context, step.before.size(), pulse.before.size()});
-    const size_t after = std::min({Context, step.after.size(), pulse.after.size()});
-    return CostMatrix::timePenaltyLinear(step.time, pulse.time) +
-           CostMatrix::compareLinear(step.before.last(before), pulse.before.last(before)) +
-           CostMatrix::compareLinear(step.after.first(after), pulse.after.first(after));
-}
-
 float halfwayToTarget(double sum, int count) {
     return static_cast<float>((TargetMean - sum / count) / 2);
 }
 
 } // namespace
 
+std::vector<CostMatrix::Step> CostMatrix::stepsOf(const SelfSimilarityMatrix& matrix) {
+    std::vector<Step> steps;
+    steps.reserve(matrix.getMaxFrames());
+    for (int index = 0; index < matrix.getMaxFrames(); ++index) {
+        steps.push_back({matrix.timeAt(index), matrix.before(index), matrix.after(index)});
+    }
+    return steps;
+}
+
 CostMatrix::CostMatrix(const SelfSimilarityMatrix& score, const SelfSimilarityMatrix& recording,
-                       const utils::Worker* worker)
-    : worker(worker), rows(score.getMaxFrames()), cols(recording.getMaxFrames()), rawCost(rows, cols),
-      values(rows, cols) {
-    computeRawCost(score, recording);
-    applyBlur();
-    normalize();
+                       utils::Progress progress, std::optional<Diagonals> kept, size_t mostStoredCells)
+    : progress(progress), rows(score.getMaxFrames()), cols(recording.getMaxFrames()), steps(stepsOf(score)),
+      pulses(stepsOf(recording)) {
+    if (static_cast<size_t>(rows) * cols <= mostStoredCells) stored.emplace(rows, cols);
+    balance(kept);
 }
 
 float CostMatrix::compareLinear(Frame score, Frame recording) {
@@ -108,55 +102,162 @@ float CostMatrix::timePenaltyLinear(float scoreTime, float recordingTime) {
     return std::abs(scoreTime - recordingTime) * TimePenaltyPerSecond;
 }
 
-void CostMatrix::computeRawCost(const SelfSimilarityMatrix& score, const SelfSimilarityMatrix& recording) {
-    const std::vector<Step> steps = stepsOf(score);
-    const std::vector<Step> pulses = stepsOf(recording);
-    for (int firstRow = 0; firstRow < rows; firstRow += RowsPerPass) {
-        utils::throwIfCancelled(worker);
-        const int endRow = std::min(rows, firstRow + RowsPerPass);
-        for (int col = 0; col < cols; ++col) {
-            for (int row = firstRow; row < endRow; ++row) rawCost[row][col] = costOf(steps[row], pulses[col]);
-        }
-    }
+float CostMatrix::rawCostAt(int row, int col) const {
+    const Step& step = steps[row];
+    const Step& pulse = pulses[col];
+    const size_t before = std::min({Context, step.before.size(), pulse.before.size()});
+    const size_t after = std::min({Context, step.after.size(), pulse.after.size()});
+    return timePenaltyLinear(step.time, pulse.time) +
+           compareLinear(step.before.last(before), pulse.before.last(before)) +
+           compareLinear(step.after.first(after), pulse.after.first(after));
 }
 
-void CostMatrix::applyBlur() {
-    for (int row = 0; row < rows; ++row) {
-        utils::throwIfCancelled(worker);
+// Each cell is the mean of the raw cost along its diagonal, up to Blur cells either way within the matrix,
+// summed from the upper left. The raw rows are made a few at a time into a ring that holds those in reach.
+void CostMatrix::forEachSmoothedRow(int firstRow, int endRow, int firstCol, int endCol,
+                                    const RowVisitor& visit) const {
+    const int firstRawCol = std::max(0, firstCol - Blur);
+    const int endRawCol = std::min(cols, endCol + Blur);
+    const int width = endRawCol - firstRawCol;
+    const int threadCount =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads));
+    const int endRawRow = std::min(rows, endRow + Blur);
+    Matrix<float> raw(RawRowsKept, width);
+    const auto rawRow = [&](int row) { return raw[row % RawRowsKept]; };
+    std::vector<float> smoothed(std::max(0, endCol - firstCol));
+    int made = std::max(0, firstRow - Blur);
+    for (int row = firstRow; row < endRow; ++row) {
+        progress.throwIfCancelled();
+        while (made < std::min(endRawRow, row + Blur + 1)) {
+            const int end = std::min(endRawRow, made + RowsPerPass);
+            const auto makeColumns = [&, made](int first, int last) {
+                for (int col = first; col < last; ++col) {
+                    for (int r = made; r < end; ++r) rawRow(r)[col - firstRawCol] = rawCostAt(r, col);
+                }
+            };
+            const int threads = std::clamp(width * (end - made) / CellsPerThread, 1, threadCount);
+            std::vector<std::jthread> helpers;
+            const auto columnAt = [&](int part) { return firstRawCol + width * part / threads; };
+            for (int part = 1; part < threads; ++part)
+                helpers.emplace_back(makeColumns, columnAt(part), columnAt(part + 1));
+            makeColumns(columnAt(0), columnAt(1));
+            helpers.clear();
+            made = end;
+        }
+        // Away from the left and right borders every cell sums the same rows, which lets the sums run
+        // along the row; each cell still adds its terms in the same order.
         const int above = std::min(Blur, row);
         const int below = std::min(Blur, rows - 1 - row);
-        const std::span<float> cells = values[row];
-        std::ranges::fill(cells, 0.0f);
+        std::array<const float*, 2 * Blur + 1> diagonal{};
+        for (int k = -above; k <= below; ++k) diagonal[k + Blur] = rawRow(row + k).data() + k - firstRawCol;
+        const int firstInner = std::clamp(above, firstCol, endCol);
+        const int endInner = std::clamp(cols - below, firstInner, endCol);
+        const std::span<float> inner =
+            std::span(smoothed).subspan(firstInner - firstCol, endInner - firstInner);
+        std::ranges::fill(inner, 0.0f);
         for (int k = -above; k <= below; ++k) {
-            const Frame source = rawCost[row + k];
-            const int end = std::min(cols, cols - k);
-            for (int col = std::max(0, -k); col < end; ++col) cells[col] += source[col + k];
+            const float* source = diagonal[k + Blur] + firstInner;
+            for (size_t i = 0; i < inner.size(); ++i) inner[i] += source[i];
         }
-        for (int col = 0; col < cols; ++col) {
-            cells[col] /= static_cast<float>(std::min(above, col) + 1 + std::min(below, cols - 1 - col));
+        const auto count = static_cast<float>(above + 1 + below);
+        for (float& cell : inner) cell /= count;
+        for (int col = firstCol; col < endCol; ++col) {
+            if (col == firstInner) col = endInner;
+            if (col >= endCol) break;
+            const int from = -std::min(above, col);
+            const int to = std::min(below, cols - 1 - col);
+            float sum = 0;
+            for (int k = from; k <= to; ++k) sum += diagonal[k + Blur][col];
+            smoothed[col - firstCol] = sum / static_cast<float>(to - from + 1);
         }
+        visit(row, smoothed);
     }
 }
 
-void CostMatrix::normalize() {
+// The one pass that makes the whole cost: it finds the shifts, and keeps the cells of the diagonals.
+void CostMatrix::balance(std::optional<Diagonals> kept) {
+    const auto [first, last] = kept.value_or(Diagonals{-rows + 1, cols - 1});
+    firstKept = std::max(first, -rows + 1);
+    const int endKept = std::min(last, cols - 1) + 1;
+    for (int offset = firstKept; offset < endKept; ++offset) {
+        keptDiagonals.emplace_back().reserve(
+            std::min(rows - std::max(0, -offset), cols - std::max(0, offset)));
+    }
+    rowShifts.resize(rows);
     std::vector<double> columnSums(cols);
-    for (int row = 0; row < rows; ++row) {
-        utils::throwIfCancelled(worker);
-        const std::span<float> cells = values[row];
-        const float shift = halfwayToTarget(std::accumulate(cells.begin(), cells.end(), 0.0), cols);
+    std::vector<float> unstored(cols);
+    forEachSmoothedRow(0, rows, 0, cols, [&](int row, Frame cells) {
+        progress.checkpoint(static_cast<double>(row) / rows);
+        const std::span<float> shifted = stored ? (*stored)[row] : std::span<float>(unstored);
+        rowShifts[row] = halfwayToTarget(std::accumulate(cells.begin(), cells.end(), 0.0), cols);
         for (int col = 0; col < cols; ++col) {
-            cells[col] += shift;
-            columnSums[col] += cells[col];
+            shifted[col] = cells[col] + rowShifts[row];
+            columnSums[col] += shifted[col];
         }
+        for (int col = std::max(0, row + firstKept); col < std::min(cols, row + endKept); ++col) {
+            keptDiagonals[col - row - firstKept].push_back(shifted[col]);
+        }
+    });
+    columnShifts.resize(cols);
+    for (int col = 0; col < cols; ++col) columnShifts[col] = halfwayToTarget(columnSums[col], rows);
+    for (int offset = firstKept; offset < endKept; ++offset) {
+        std::vector<float>& cells = keptDiagonals[offset - firstKept];
+        for (size_t k = 0; k < cells.size(); ++k) cells[k] += columnShifts[std::max(0, offset) + k];
     }
+}
+
+double CostMatrix::getDiagonalCostAt(int row, int col) const {
+    const int length = std::min(rows - row, cols - col);
+    if (row < 0 || col < 0 || length <= 0) return std::numeric_limits<double>::quiet_NaN();
+    const int offset = col - row;
+    if (offset < firstKept || offset >= firstKept + std::ssize(keptDiagonals))
+        throw std::logic_error("The diagonal of the cost was not kept");
+    const std::vector<float>& cells = keptDiagonals[offset - firstKept];
+    const int start = std::min(row, col);
+    double sum = 0;
+    for (int k = 0; k < length; ++k) sum += cells[start + k];
+    return sum / length;
+}
+
+void CostMatrix::forEachRow(int firstRow, int endRow, int firstCol, int endCol,
+                            const RowVisitor& visit) const {
+    std::vector<float> values(std::max(0, endCol - firstCol));
+    if (stored) {
+        for (int row = firstRow; row < endRow; ++row) {
+            progress.throwIfCancelled();
+            const Frame shifted = (*stored)[row].subspan(firstCol, values.size());
+            for (size_t k = 0; k < values.size(); ++k) values[k] = shifted[k] + columnShifts[firstCol + k];
+            visit(row, values);
+        }
+        return;
+    }
+    forEachSmoothedRow(firstRow, endRow, firstCol, endCol, [&](int row, Frame cells) {
+        for (size_t k = 0; k < values.size(); ++k) {
+            const float shifted = cells[k] + rowShifts[row];
+            values[k] = shifted + columnShifts[firstCol + k];
+        }
+        visit(row, values);
+    });
+}
+
+Matrix<float> CostMatrix::getRawCost() const {
+    Matrix<float> raw(rows, cols);
     for (int row = 0; row < rows; ++row) {
-        utils::throwIfCancelled(worker);
-        for (int col = 0; col < cols; ++col) values[row][col] += halfwayToTarget(columnSums[col], rows);
+        for (int col = 0; col < cols; ++col) raw[row][col] = rawCostAt(row, col);
     }
+    return raw;
+}
+
+Matrix<float> CostMatrix::getValues() const {
+    Matrix<float> values(rows, cols);
+    forEachRow(0, rows, 0, cols,
+               [&](int row, Frame cells) { std::ranges::copy(cells, values[row].begin()); });
+    return values;
 }
 
 void CostMatrix::plot(const std::string& path) const {
     Plotter plotter({.width = rows, .height = cols, .range = PlotRange});
+    const Matrix<float> values = getValues();
     for (int row = 0; row < rows; ++row) plotter.receive(values[row]);
     plotter.plot(path);
 }

@@ -36,27 +36,33 @@ void trimStraightStart(std::vector<DTWPoint>& points) {
     points.erase(points.begin(), start);
 }
 
-// Among equally cheap predecessors the diagonal one wins, then the left one.
-DTWPoint cheapestPredecessor(const Matrix<double>& accumulated, DTWPoint point) {
-    const auto [row, col] = point;
-    // Balancing leaves some costs below zero, so a predecessor may be a little dearer than the cell itself.
-    double best = accumulated[row][col] + 1;
-    std::optional<DTWPoint> choice;
-    for (const DTWPoint from : {DTWPoint{row - 1, col}, DTWPoint{row, col - 1}, DTWPoint{row - 1, col - 1}}) {
-        if (from.row >= 0 && from.col >= 0 && accumulated[from.row][from.col] <= best) {
-            best = accumulated[from.row][from.col];
-            choice = from;
-        }
-    }
-    if (!choice) throw std::runtime_error("Invalid cost matrix for DTW path calculation.");
-    return *choice;
-}
-
 } // namespace
 
-DynamicTimeWarpingPath::DynamicTimeWarpingPath(const Cost& cost, DTWPadding estimate,
-                                               const utils::Worker* worker)
-    : worker(worker), rows(cost.getRows()), cols(cost.getCols()) {
+class DynamicTimeWarpingPath::Steps {
+public:
+    Steps(int rows, int cols) : cells(rows, (cols + PerByte - 1) / PerByte) { cells.fill(0); }
+
+    int getRows() const { return cells.getRows(); }
+
+    Step at(DTWPoint point) const {
+        const int shift = Bits * (point.col % PerByte);
+        return static_cast<Step>((cells[point.row][point.col / PerByte] >> shift) & Mask);
+    }
+    void set(int row, int col, Step step) {
+        cells[row][col / PerByte] |= static_cast<uint8_t>(static_cast<int>(step) << (Bits * (col % PerByte)));
+    }
+
+private:
+    static constexpr int Bits = 2;
+    static constexpr int PerByte = 8 / Bits;
+    static constexpr int Mask = (1 << Bits) - 1;
+
+    Matrix<uint8_t> cells;
+};
+
+DynamicTimeWarpingPath::DynamicTimeWarpingPath(const CostSource& cost, DTWPadding estimate,
+                                               utils::Progress progress)
+    : progress(progress), rows(cost.getRows()), cols(cost.getCols()) {
     findOptimalPadding(estimate, cost);
     calculate(cost);
     postProcess();
@@ -81,15 +87,21 @@ DTWPadding DynamicTimeWarpingPath::getPaddingForRegions(const Region& score, con
 }
 
 double DynamicTimeWarpingPath::getDiagonalCostAt(int row, int col, const Cost& cost) {
-    const int length = std::min(cost.getRows() - row, cost.getCols() - col);
-    if (row < 0 || col < 0 || length <= 0) return std::numeric_limits<double>::quiet_NaN();
-    double sum = 0;
-    for (int k = 0; k < length; ++k) sum += cost[row + k][col + k];
-    return sum / length;
+    return MatrixCost(cost).getDiagonalCostAt(row, col);
 }
 
-void DynamicTimeWarpingPath::findOptimalPadding(DTWPadding estimate, const Cost& cost) {
-    const int radius = std::min({SearchRadius, rows / 2, cols / 2});
+int DynamicTimeWarpingPath::searchRadius(int rows, int cols) {
+    return std::min({SearchRadius, rows / 2, cols / 2});
+}
+
+std::pair<int, int> DynamicTimeWarpingPath::searchedDiagonals(DTWPadding estimate, int rows, int cols) {
+    const int offset = estimate.startCol - estimate.startRow;
+    const int radius = searchRadius(rows, cols);
+    return {offset - radius, offset + radius};
+}
+
+void DynamicTimeWarpingPath::findOptimalPadding(DTWPadding estimate, const CostSource& cost) {
+    const int radius = searchRadius(rows, cols);
     DTWPoint start{.row = estimate.startRow + std::max(0, radius - estimate.startCol),
                    .col = std::max(0, estimate.startCol - radius)};
     std::optional<DTWPoint> bestStart;
@@ -97,7 +109,7 @@ void DynamicTimeWarpingPath::findOptimalPadding(DTWPadding estimate, const Cost&
     for (int offset = -radius; offset <= radius; ++offset) {
         // A diagonal that starts outside the matrix costs NaN, and so is never the best.
         const double penalty = OutermostPenalty * std::abs(offset) / std::max(1, radius);
-        if (const double total = penalty + getDiagonalCostAt(start.row, start.col, cost); total < best) {
+        if (const double total = penalty + cost.getDiagonalCostAt(start.row, start.col); total < best) {
             best = total;
             bestStart = start;
         }
@@ -114,35 +126,61 @@ void DynamicTimeWarpingPath::setWindow(DTWPoint start, int length) {
                .startRow = start.row};
 }
 
-// The cost of the cheapest way to each cell of the window, counted from the window's own corner.
-Matrix<double> DynamicTimeWarpingPath::accumulate(const Cost& cost) const {
+// The cost of the cheapest way to each cell of the window, counted from the window's own corner, needs only
+// the row above. Each cell keeps the step that tracing back takes from it: the cheapest predecessor, where
+// the diagonal wins among equals, then the left one. Balancing leaves some costs below zero, so a
+// predecessor may be a little dearer than the cell itself.
+DynamicTimeWarpingPath::Steps DynamicTimeWarpingPath::accumulate(const CostSource& cost) const {
     const int height = rows - padding.endRowMargin - padding.startRow;
     const int width = cols - padding.endColMargin - padding.startCol;
     if (height <= 0 || width <= 0) throw std::runtime_error("Invalid DTW padding");
 
-    Matrix<double> accumulated(height, width);
-    for (int row = 0; row < height; ++row) {
-        utils::throwIfCancelled(worker);
-        const auto costs = cost[padding.startRow + row].subspan(padding.startCol);
+    Steps steps(height, width);
+    std::vector<double> above(width);
+    std::vector<double> accumulated(width);
+    const auto visit = [&](int windowRow, Frame costs) {
+        const int row = windowRow - padding.startRow;
+        progress.checkpoint(static_cast<double>(row) / height);
         for (int col = 0; col < width; ++col) {
             double cheapest = Unreachable;
-            if (row > 0) cheapest = std::min(cheapest, accumulated[row - 1][col]);
-            if (row > 0 && col > 0) cheapest = std::min(cheapest, accumulated[row - 1][col - 1]);
-            if (col > 0) cheapest = std::min(cheapest, accumulated[row][col - 1]);
-            accumulated[row][col] = costs[col] + (cheapest < Unreachable ? cheapest : 0);
+            if (row > 0) cheapest = std::min(cheapest, above[col]);
+            if (row > 0 && col > 0) cheapest = std::min(cheapest, above[col - 1]);
+            if (col > 0) cheapest = std::min(cheapest, accumulated[col - 1]);
+            accumulated[col] = costs[col] + (cheapest < Unreachable ? cheapest : 0);
+
+            double best = accumulated[col] + 1;
+            Step step = Step::None;
+            if (row > 0 && above[col] <= best) {
+                best = above[col];
+                step = Step::Up;
+            }
+            if (col > 0 && accumulated[col - 1] <= best) {
+                best = accumulated[col - 1];
+                step = Step::Left;
+            }
+            if (row > 0 && col > 0 && above[col - 1] <= best) step = Step::Diagonal;
+            if (step != Step::None) steps.set(row, col, step);
         }
-    }
-    return accumulated;
+        std::swap(above, accumulated);
+    };
+    cost.forEachRow(padding.startRow, padding.startRow + height, padding.startCol, padding.startCol + width,
+                    visit);
+    return steps;
 }
 
-void DynamicTimeWarpingPath::calculate(const Cost& cost) {
-    const Matrix<double> accumulated = accumulate(cost);
+void DynamicTimeWarpingPath::calculate(const CostSource& cost) {
+    const Steps steps = accumulate(cost);
     points.clear();
-    DTWPoint point{accumulated.getRows() - 1, accumulated.getCols() - 1};
+    DTWPoint point{steps.getRows() - 1, cols - padding.endColMargin - padding.startCol - 1};
     while (true) {
         points.push_back({padding.startRow + point.row, padding.startCol + point.col});
         if (point == DTWPoint{}) break;
-        point = cheapestPredecessor(accumulated, point);
+        switch (steps.at(point)) {
+        case Step::Up: --point.row; break;
+        case Step::Left: --point.col; break;
+        case Step::Diagonal: --point.row, --point.col; break;
+        case Step::None: throw std::runtime_error("Invalid cost matrix for DTW path calculation.");
+        }
     }
 }
 

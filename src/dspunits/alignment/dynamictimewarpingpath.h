@@ -3,11 +3,13 @@
 // The cheapest monotonic path through a cost matrix. It runs between the ends of the best straight alignment
 // near an estimate, which lets the recording have material before and after the score's.
 
-#include "dspunits/alignment/matrix.h"
+#include "dspunits/alignment/costsource.h"
 #include "dspunits/alignment/region.h"
 #include "utils/worker.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dspunits {
@@ -34,19 +36,25 @@ public:
     using Cost = Matrix<float>;
 
     // Finds the window and the path, which is never empty. Throws when there is none, and once the worker is
-    // cancelled.
-    DynamicTimeWarpingPath(const Cost& cost, DTWPadding estimate, const utils::Worker* worker = nullptr);
+    // cancelled. The search for the path reports through the progress.
+    DynamicTimeWarpingPath(const CostSource& cost, DTWPadding estimate, utils::Progress progress = {});
+    DynamicTimeWarpingPath(const Cost& cost, DTWPadding estimate, utils::Progress progress = {})
+        : DynamicTimeWarpingPath(MatrixCost(cost), estimate, progress) {}
 
     // The window in which the two regions overlap in time. Throws when they do not, or when their steps are
     // too unlike in length for a diagonal to follow the music.
     static DTWPadding getPaddingForRegions(const Region& score, const Region& recording);
     // The mean of the cells from (row, col) diagonally to the border; NaN for a start outside the matrix.
     static double getDiagonalCostAt(int row, int col, const Cost& cost);
+    // The offsets (column less row) of the first and last diagonal that the search for the window tries in
+    // a cost of that size.
+    static std::pair<int, int> searchedDiagonals(DTWPadding estimate, int rows, int cols);
 
     // Sets the window to the square around the cheapest diagonal near the estimate's start.
-    void findOptimalPadding(DTWPadding estimate, const Cost& cost);
+    void findOptimalPadding(DTWPadding estimate, const CostSource& cost);
     // Finds the path through the window, last point first.
-    void calculate(const Cost& cost);
+    void calculate(const CostSource& cost);
+    void calculate(const Cost& cost) { calculate(MatrixCost(cost)); }
     // Puts the path in order, and trims the straight runs at its ends that only serve to reach the corners.
     void postProcess();
     // Sets the window to the longest diagonal run of the path, less a few cells at either end.
@@ -64,10 +72,15 @@ public:
     int longestDiagonal = 0; // In steps; set by calculateOptimalPadding.
 
 private:
-    void setWindow(DTWPoint start, int length);
-    Matrix<double> accumulate(const Cost& cost) const;
+    enum class Step : uint8_t { None, Up, Left, Diagonal };
+    // The steps that tracing the path back takes, two bits for each cell of the window.
+    class Steps;
 
-    const utils::Worker* worker;
+    static int searchRadius(int rows, int cols);
+    void setWindow(DTWPoint start, int length);
+    Steps accumulate(const CostSource& cost) const;
+
+    utils::Progress progress;
     int rows;
     int cols;
 };

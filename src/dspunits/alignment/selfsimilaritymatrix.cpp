@@ -24,12 +24,12 @@ public:
         for (int bin = 0; bin < Bins; ++bin) tops[bin] = low + static_cast<float>(bin + 1) * width;
     }
 
-    void add(float value) {
+    void add(float value, int count = 1) {
         // Division finds the bin but for rounding, which the comparisons then settle.
         int bin = std::clamp(utils::truncateTo<int>((value - low) / width), 0, Bins - 1);
         while (bin > 0 && tops[bin - 1] > value) --bin;
         while (bin < Bins - 1 && tops[bin] <= value) ++bin;
-        if (tops[bin] > value) ++counts[bin];
+        if (tops[bin] > value) counts[bin] += count;
     }
 
     // Distances bunch in the middle, so a lower top raises their mean position and a higher bottom lowers it.
@@ -49,6 +49,11 @@ private:
     std::array<int, Bins> counts{};
 };
 
+// A cell that is not a number becomes 0.
+float rescaled(float cell, float min, float range) {
+    return std::min(1.0f, std::max(0.0f, cell - min) / range);
+}
+
 } // namespace
 
 float getAvgToneFromQuantizedTones(std::span<const int> counts, int from, int to) {
@@ -62,8 +67,8 @@ float getAvgToneFromQuantizedTones(std::span<const int> counts, int from, int to
     return static_cast<float>(weighted / total);
 }
 
-SelfSimilarityMatrix::SelfSimilarityMatrix(const Region& region, const utils::Worker* worker)
-    : Sink(static_cast<int>(region.stepCount())), region(region), worker(worker) {}
+SelfSimilarityMatrix::SelfSimilarityMatrix(const Region& region, utils::Progress progress)
+    : Sink(static_cast<int>(region.stepCount())), region(region), progress(progress) {}
 
 float SelfSimilarityMatrix::compareLinear(Frame a, Frame b) {
     double sum = 0;
@@ -96,71 +101,142 @@ void SelfSimilarityMatrix::afterReceiveLastFrame(Frame /*frame*/) {
 }
 
 void SelfSimilarityMatrix::initResult(float value) {
-    result.emplace(maxFrames, maxFrames);
+    band.emplace(maxFrames, std::min(maxFrames, 2 * Reach + 1));
     for (int row = 0; row < maxFrames; ++row) {
-        utils::throwIfCancelled(worker);
-        std::ranges::fill((*result)[row], value);
+        progress.throwIfCancelled();
+        std::ranges::fill((*band)[row], value);
     }
+    fill = value;
+    normalizations.clear();
 }
 
 void SelfSimilarityMatrix::compare() {
     requireInited();
     for (int row = 0; row < maxFrames; ++row) {
-        utils::throwIfCancelled(worker);
-        const std::span<float> cells = (*result)[row];
-        for (int col = 0; col < maxFrames; ++col) {
-            if (col != row) cells[col] = compareFunc(inputFrames[row], inputFrames[col]);
+        progress.throwIfCancelled();
+        const std::span<float> cells = (*band)[row];
+        for (int col = firstKept(row); col < endKept(row); ++col) {
+            if (col != row) cells[col - firstKept(row)] = compareFunc(inputFrames[row], inputFrames[col]);
         }
     }
+    fill.reset();
+    normalizations.clear();
 }
 
-const Matrix<float>& SelfSimilarityMatrix::getResult() const {
-    if (!result) throw std::runtime_error("SSM result not ready");
-    return *result;
+const Matrix<float>& SelfSimilarityMatrix::getBand() const {
+    if (!band) throw std::runtime_error("SSM result not ready");
+    return *band;
 }
 
 void SelfSimilarityMatrix::requireInited() const {
-    if (!result) throw std::runtime_error("SelfSimilarityMatrix result not inited");
+    if (!band) throw std::runtime_error("SelfSimilarityMatrix result not inited");
 }
 
-void SelfSimilarityMatrix::forEachOffDiagonal(auto visit) const {
-    const Matrix<float>& cells = getResult();
-    for (int row = 0; row < maxFrames; ++row) {
-        utils::throwIfCancelled(worker);
-        for (const float cell : cells[row].first(row)) visit(cell);
-        for (const float cell : cells[row].subspan(row + 1)) visit(cell);
+float SelfSimilarityMatrix::normalized(float cell) const {
+    for (const auto& [min, range] : normalizations) cell = rescaled(cell, min, range);
+    return cell;
+}
+
+float SelfSimilarityMatrix::computed(int row, int col) const {
+    return normalized(fill ? *fill : compareFunc(inputFrames[row], inputFrames[col]));
+}
+
+float SelfSimilarityMatrix::cellAt(int row, int col) const {
+    const Matrix<float>& cells = getBand();
+    if (col >= firstKept(row) && col < endKept(row)) return cells[row][col - firstKept(row)];
+    return computed(row, col);
+}
+
+std::vector<float> SelfSimilarityMatrix::rowAt(int row) const {
+    std::vector<float> cells(maxFrames);
+    for (int col = 0; col < maxFrames; ++col) cells[col] = cellAt(row, col);
+    return cells;
+}
+
+Frame SelfSimilarityMatrix::before(int row) const {
+    return getBand()[row].first(row - firstKept(row));
+}
+
+Frame SelfSimilarityMatrix::after(int row) const {
+    return getBand()[row].subspan(row - firstKept(row) + 1, endKept(row) - row - 1);
+}
+
+// The usual measure is called directly, which lets the compiler inline it.
+template <class Visit>
+void SelfSimilarityMatrix::forEachComputed(int row, int first, int end, Visit visit) const {
+    if (fill || compareFunc != compareLinear) {
+        for (int col = first; col < end; ++col) visit(computed(row, col));
+        return;
+    }
+    const Frame frame = inputFrames[row];
+    for (int col = first; col < end; ++col) {
+        visit(normalized(compareLinear(frame, inputFrames[col])));
     }
 }
 
-std::pair<float, float> SelfSimilarityMatrix::findExtremes() const {
+// Row by row, in the order in which the whole matrix would be read, since sums depend on it.
+template <class Visit>
+void SelfSimilarityMatrix::forEachOffDiagonal(Visit visit, utils::Progress stage) const {
+    const Matrix<float>& cells = getBand();
+    for (int row = 0; row < maxFrames; ++row) {
+        stage.checkpoint(static_cast<double>(row) / maxFrames);
+        const Frame kept = cells[row];
+        const int first = firstKept(row);
+        forEachComputed(row, 0, first, visit);
+        for (int col = first; col < endKept(row); ++col) {
+            if (col != row) visit(kept[col - first]);
+        }
+        forEachComputed(row, endKept(row), maxFrames, visit);
+    }
+}
+
+// Each cell above the diagonal, standing also for its mirror below it.
+template <class Visit>
+void SelfSimilarityMatrix::forEachPair(Visit visit, utils::Progress stage) const {
+    const Matrix<float>& cells = getBand();
+    for (int row = 0; row < maxFrames; ++row) {
+        stage.checkpoint(static_cast<double>(row) / maxFrames);
+        const Frame kept = cells[row];
+        const int first = firstKept(row);
+        for (int col = row + 1; col < endKept(row); ++col) visit(kept[col - first]);
+        forEachComputed(row, endKept(row), maxFrames, visit);
+    }
+}
+
+std::pair<float, float> SelfSimilarityMatrix::findExtremes(utils::Progress stage) const {
     float min = BeyondAnyDistance;
     float max = -BeyondAnyDistance;
-    forEachOffDiagonal([&](float cell) {
-        min = std::min(min, cell);
-        max = std::max(max, cell);
-    });
+    forEachPair(
+        [&](float cell) {
+            min = std::min(min, cell);
+            max = std::max(max, cell);
+        },
+        stage);
     return {min, max};
 }
 
 void SelfSimilarityMatrix::normalize(float min, float max) {
-    const int rows = getResult().getRows();
-    if (max == 0) std::tie(min, max) = findExtremes();
+    getBand();
+    if (max == 0) std::tie(min, max) = findExtremes(progress);
     const float range = max > min ? max - min : 1;
-    for (int row = 0; row < rows; ++row) {
-        utils::throwIfCancelled(worker);
-        for (float& cell : (*result)[row]) cell = std::min(1.0f, std::max(0.0f, cell - min) / range);
+    for (int row = 0; row < maxFrames; ++row) {
+        progress.throwIfCancelled();
+        for (float& cell : (*band)[row]) cell = rescaled(cell, min, range);
     }
+    normalizations.emplace_back(min, range);
 }
 
 SSMLevels SelfSimilarityMatrix::getLevels() const {
     int64_t zeros = 0;
     int64_t ones = 0;
     double sum = 0;
-    forEachOffDiagonal([&](float cell) {
-        zeros += cell == 0;
-        ones += cell == 1;
-        sum += cell;
-    });
+    forEachOffDiagonal(
+        [&](float cell) {
+            zeros += cell == 0;
+            ones += cell == 1;
+            sum += cell;
+        },
+        progress);
     const auto perCell = [this](double total) {
         return static_cast<float>(total / maxFrames / (maxFrames - 1));
     };
@@ -168,9 +244,9 @@ SSMLevels SelfSimilarityMatrix::getLevels() const {
 }
 
 void SelfSimilarityMatrix::setLevels(SSMLevels levels) {
-    const auto [low, high] = findExtremes();
+    const auto [low, high] = findExtremes(progress.part(0, 0.5));
     Histogram histogram(low, high);
-    forEachOffDiagonal([&](float cell) { histogram.add(cell); });
+    forEachPair([&](float cell) { histogram.add(cell, 2); }, progress.part(0.5, 1));
     const auto [min, max] = histogram.rangeWithMean(levels.mean);
     normalize(min, max);
 }
@@ -183,7 +259,7 @@ float SelfSimilarityMatrix::timeAt(int step) const {
 void SelfSimilarityMatrix::plot(const std::string& path, float range) const {
     requireInited();
     Plotter plotter({.width = maxFrames, .height = maxFrames, .range = range});
-    for (int row = 0; row < maxFrames; ++row) plotter.receive(resultAt(row));
+    for (int row = 0; row < maxFrames; ++row) plotter.receive(rowAt(row));
     plotter.plot(path);
 }
 

@@ -6,6 +6,7 @@
 #include "support/signals.h"
 #include "support/tempdir.h"
 #include "support/throwstext.h"
+#include "support/wholematrices.h"
 
 #include <cmath>
 
@@ -17,20 +18,20 @@ using testing::ElementsAre;
 using testing::FloatEq;
 
 // The matrix of a row of one-value frames, whose distances are plain differences.
-std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, const utils::Worker* worker = nullptr) {
+std::unique_ptr<SelfSimilarityMatrix> matrixOf(const Values& line, utils::Worker* worker = nullptr) {
     auto matrix = std::make_unique<SelfSimilarityMatrix>(Region{.endPulse = std::ssize(line)}, worker);
     for (const float& value : line) matrix->receive(Frame(&value, 1));
     return matrix;
 }
 
 Values rowOf(const SelfSimilarityMatrix& matrix, int row) {
-    return Collector::copyOf(matrix.resultAt(row));
+    return matrix.rowAt(row);
 }
 
 TEST(SelfSimilarityMatrix, IsReadyWithItsLastStep) {
     SelfSimilarityMatrix matrix({.firstPulse = 10, .startTime = 4, .endPulse = 21, .endTime = 10, .step = 3});
     feed(matrix, {{1, 0, 0, 0}, {0, 1, 0, 0}});
-    EXPECT_THAT([&] { matrix.resultAt(0); }, throwsText("SSM result not ready"));
+    EXPECT_THAT([&] { matrix.rowAt(0); }, throwsText("SSM result not ready"));
     EXPECT_THAT([&] { matrix.compare(); }, throwsText("SelfSimilarityMatrix result not inited"));
     feed(matrix, {{1, 1, 0, 0}});
     EXPECT_THAT(rowOf(matrix, 1), ElementsAre(0.5f, 1.0f / 12, 0.25f));
@@ -78,7 +79,7 @@ TEST(SelfSimilarityMatrix, NarrowsItsRangeToOneBinForALevelOutOfReach) {
     for (const auto& [mean, distance] : {std::pair{0.9f, 0.014}, {0, 0.994}}) {
         const auto matrix = matrixOf(line);
         matrix->setLevels({.mean = mean});
-        EXPECT_NEAR(matrix->resultAt(0)[1 + std::lround(500 * distance)], 0.4, 1e-3) << mean;
+        EXPECT_NEAR(matrix->cellAt(0, 1 + std::lround(500 * distance)), 0.4, 1e-3) << mean;
     }
 }
 
@@ -100,37 +101,58 @@ TEST(CostMatrix, ComparesAtMost250NeighboursEachWay) {
     for (const auto& [row, col, before, after] : cases) {
         double expected = 0;
         for (int k = -before; k <= after; ++k) {
-            const double a = score->resultAt(row)[row + k];
-            const double b = recording->resultAt(col)[col + k];
+            const double a = score->cellAt(row, row + k);
+            const double b = recording->cellAt(col, col + k);
             if (k != 0) expected += 2 * (1 - b) * std::abs(a - b) / (k < 0 ? before : after);
         }
         EXPECT_NEAR(cost.getRawCost()[row][col], expected, 1e-6) << row << ", " << col;
     }
 }
 
+void expectSameCells(const Matrix<float>& actual, const Matrix<float>& expected) {
+    ASSERT_EQ(std::pair(actual.getRows(), actual.getCols()),
+              std::pair(expected.getRows(), expected.getCols()));
+    for (int row = 0; row < actual.getRows(); ++row) {
+        for (int col = 0; col < actual.getCols(); ++col)
+            ASSERT_EQ(actual[row][col], expected[row][col]) << row << ", " << col;
+    }
+}
+
 TEST(CostMatrix, SmoothsAlongDiagonalsAndBalancesRowsThenColumns) {
     EXPECT_EQ(CostMatrix(*matrixOf({0}), *matrixOf({0})).getValues()[0][0], 0.375f);
-
-    CostMatrix cost(*matrixOf(noise(30, 0.5f, 1)), *matrixOf(noise(40, 0.5f, 2)));
-    cost.applyBlur();
-    const Matrix<float>& values = cost.getValues();
-    for (const auto& [row, col, before, after] : {std::tuple{15, 20, 10, 10}, {3, 37, 3, 2}, {27, 1, 1, 2}}) {
-        double sum = 0;
-        for (int k = -before; k <= after; ++k) sum += cost.getRawCost()[row + k][col + k];
-        EXPECT_NEAR(values[row][col], sum / (before + 1 + after), 1e-6) << row << ", " << col;
+    // Longer than the raw rows that are kept at once, and wide enough to be shared between threads.
+    // Either made again for the path or kept for it.
+    for (const auto& [rows, cols] : {std::pair{45, 40}, {7, 60}, {40, 1300}}) {
+        const auto score = matrixOf(noise(rows, 0.5f, 1));
+        const auto recording = matrixOf(noise(cols, 0.5f, 2));
+        for (const size_t stored : {size_t{0}, CostMatrix::MostStoredCells}) {
+            const CostMatrix cost(*score, *recording, {}, std::nullopt, stored);
+            expectSameCells(cost.getValues(), valuesFrom(cost.getRawCost()));
+        }
     }
+}
 
-    double rowMean = 0;
-    double columnMean = 0;
-    double mean = 0;
-    for (int row = 0; row < 30; ++row) {
-        columnMean += values[row][20] / 30;
-        for (const float value : values[row]) mean += value / 1200;
+TEST(CostMatrix, StreamsAWindowAndKeepsTheDiagonalsAskedFor) {
+    const auto score = matrixOf(noise(50, 0.5f, 3));
+    const auto recording = matrixOf(noise(70, 0.5f, 4));
+    const CostMatrix cost(*score, *recording, {}, CostMatrix::Diagonals{-3, 12}, 0);
+    const Matrix<float> values = cost.getValues();
+    const CostMatrix kept(*score, *recording, {}, CostMatrix::Diagonals{-3, 12});
+    for (const CostMatrix* source : {&cost, &kept}) {
+        std::vector<int> rows;
+        source->forEachRow(20, 30, 35, 48, [&](int row, Frame cells) {
+            rows.push_back(row);
+            EXPECT_THAT(Collector::copyOf(cells), testing::ElementsAreArray(values[row].subspan(35, 13)));
+        });
+        EXPECT_EQ(rows.size(), 10);
     }
-    for (const float value : values[15]) rowMean += value / 40;
-    const double expected = values[15][20] + (0.5 - rowMean) / 2 + (0.5 - columnMean - (0.5 - mean) / 2) / 2;
-    cost.normalize();
-    EXPECT_NEAR(values[15][20], expected, 1e-6);
+    const MatrixCost whole(values);
+    for (const auto& [row, col] : {std::pair{0, 0}, {3, 0}, {0, 12}, {17, 29}, {49, 46}}) {
+        EXPECT_EQ(cost.getDiagonalCostAt(row, col), whole.getDiagonalCostAt(row, col)) << row << ", " << col;
+    }
+    EXPECT_TRUE(std::isnan(cost.getDiagonalCostAt(0, 70)));
+    EXPECT_THROW(cost.getDiagonalCostAt(4, 0), std::logic_error);
+    EXPECT_THROW(cost.getDiagonalCostAt(0, 13), std::logic_error);
 }
 
 TEST(Matrices, PlotARowAsAColumnOfPixels) {
