@@ -20,13 +20,15 @@ namespace scoreio {
 // ---- Documents and workspace files
 
 // No document is unpacked or parsed beyond this size. A five-minute song of a band takes about 2 MB, and
-// a score of a symphony in MusicXML some 100 MB.
+// a score of a symphony in MusicXML some 100 MB. What follows a MusicXML file's header is only scanned,
+// some 0.5 s for 100 MB of empty elements.
 constexpr size_t MaxDocumentSize = size_t{128} << 20;
 
-// The most elements, texts and attributes that a document may build, some 64 bytes each. The largest real
-// Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
-// that 100 MB of it holds 22 million.
-constexpr size_t MaxDocumentNodes = size_t{24} << 20;
+// The most elements, texts and attributes that the header of a MusicXML file may build, some 65 bytes each;
+// the rest of the file is only scanned. The largest header of the files that the reader is checked on holds
+// 475 in 10 kB, and one of a hundred parts would hold some 5,000. A header at this ceiling takes
+// 0.15 s and 80 MB as it is parsed, one of empty elements.
+constexpr size_t MaxMusicXMLHeaderNodes = size_t{1} << 20;
 // A Guitar Pro document takes some 11 bytes of text a node: the largest real one holds 118,000 nodes in
 // 1.3 MB for 1,586 beats, so that a long song of a large band would hold some 2 million. A node costs 65
 // bytes of tree as it is parsed, and a document at these ceilings some 165 MB; the export parses the score
