@@ -45,7 +45,7 @@ constexpr size_t MaxGuitarProNodes = 2'500'000;
 // 800,000. A song of 8 tracks and 2000 bars of eighth notes needs 18 MB and 1.94 million, and 2.1 s to open:
 // imported, it plays but does not save. A workspace file opens only if it would save within these, lest a
 // save replace a good file by one that cannot be opened.
-constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
+constexpr uint64_t MaxWorkspaceText = uint64_t{64} << 20;
 // Values inside arrays and objects, members included.
 constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 
@@ -85,6 +85,12 @@ constexpr size_t MaxLyricsLines = 100;
 // file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
 // ceiling. The files that the readers are checked on hold at most 42.
 constexpr size_t MaxPlacements = 200'000;
+// The modifiers, effects, links and curve points of all beats of a score, copies included. REAL
+constexpr uint64_t MaxWrittenTechniques = 420'000;
+// The values inside the beats of a workspace file's patterns, which the reader makes records as it parses
+// them, a beat at a time: what the beats, notes and techniques at their ceilings take, each with all of its
+// fields. MEASURE
+constexpr uint64_t MaxWorkspaceBeatValues = 17 * MaxBeats + 9 * MaxNotes + 7 * MaxWrittenTechniques;
 // Notes, words and the like that repeats, jumps and ties add to what is written.
 constexpr size_t MaxCopies = 2'000'000;
 
