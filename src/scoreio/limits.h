@@ -45,7 +45,7 @@ constexpr size_t MaxGuitarProNodes = 2'500'000;
 // 800,000. A song of 8 tracks and 2000 bars of eighth notes needs 18 MB and 1.94 million, and 2.1 s to open:
 // imported, it plays but does not save. A workspace file opens only if it would save within these, lest a
 // save replace a good file by one that cannot be opened.
-constexpr uint64_t MaxWorkspaceText = uint64_t{64} << 20;
+constexpr uint64_t MaxWorkspaceText = uint64_t{48} << 20;
 // Values inside arrays and objects, members included.
 constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 

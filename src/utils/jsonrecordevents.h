@@ -42,7 +42,14 @@ class RecordFrame : public JSONFrame {
 public:
     explicit RecordFrame(Record& record) : record(record) {}
 
-    void key(std::string_view name) override { current.assign(name); }
+    void key(std::string_view name) override {
+        current = NoField;
+        int index = 0;
+        forEach([&](std::string_view key, auto&, const auto&) {
+            if (current == NoField && key == name) current = index;
+            ++index;
+        });
+    }
 
     void scalar(const nlohmann::json& value) override {
         forCurrent([&](auto& member, const auto& defaultValue) {
@@ -63,19 +70,27 @@ public:
     }
 
 private:
-    void forCurrent(auto act) {
-        bool done = false;
-        const auto visit = [&](std::string_view key, bool, auto& member, const auto& defaultValue) {
-            if (done || key != current) return;
-            done = true;
-            act(member, defaultValue);
+    static constexpr int NoField = -1;
+
+    void forEach(auto visit) {
+        const auto each = [&](std::string_view key, bool, auto& member, const auto& defaultValue) {
+            visit(key, member, defaultValue);
         };
-        Fields<Record, decltype(visit)> fields{record, defaultsOf<Record>(), visit};
+        Fields<Record, decltype(each)> fields{record, defaultsOf<Record>(), each};
         Record::setFields(fields);
     }
 
+    void forCurrent(auto act) {
+        if (current == NoField) return;
+        int index = 0;
+        forEach([&](std::string_view, auto& member, const auto& defaultValue) {
+            if (index++ == current) act(member, defaultValue);
+        });
+    }
+
     Record& record;
-    std::string current;
+    // The index of the field that the last key names.
+    int current = NoField;
 };
 
 template <class Element>
