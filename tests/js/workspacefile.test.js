@@ -252,7 +252,10 @@ test('workspace files just under each ceiling open, play, save and sync within t
     ],
     [
       '7.5 million values in beats',
-      scoreOf({ bars: 2, tracks: trackOf({ beats: wideRestsOf(159_999, 43), patternTicks: 96, refs: [[0, 96]] }) }),
+      scoreOf({
+        bars: 2,
+        tracks: trackOf({ beats: wideRestsOf(159_999, 43), patternTicks: 96, refs: [[0, 96]] }),
+      }),
     ],
     ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
     [
@@ -349,4 +352,46 @@ test('a Guitar Pro 7 file that opens also saves and opens again, up to the ceili
     if (opens) assert.deepEqual([first, saved, reopened], [null, null, null], name);
     else assert.equal(first, 'ScoreIOErrRead', name);
   }
+});
+
+test('the beats of a workspace file read as every record does: defaults for what does not fit, the last of a key', async () => {
+  const beats = [
+    '{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":12,"tuplet":3,"x":{"y":[1]},',
+    '"notes":[{"str":0,"key":40},5,{"key":"no"}],"posTicks":24},7,[1,2],',
+    '{"type":"rest","posTicks":36,"durTicks":12,"tuplet":{"total":3,"space":2,"total":5},',
+    '"effects":[{"type":"vibrato","index":0},[]],"links":{"type":"tie"},',
+    '"modifiers":[{"type":"bend","pitchAlt":[{"pos":0,"val":1},{"pos":1,"val":"2"}]}]}',
+  ];
+  const file = await workspaceFile(
+    'odd.vld',
+    scoreOf({ tracks: trackOf({ beats, patternTicks: 48, refs: [[0, 48]] }) }),
+  );
+  const score = JSON.parse(await resultOf('wsOpenScore', file, ''));
+  const unset = { type: '', staveId: 0, voiceId: 0, posTicks: 0, durTicks: 0 };
+  assert.deepEqual(score.tracks[0].patterns[0].beats, [
+    unset,
+    unset,
+    {
+      ...{ type: 'chord', staveId: 0, voiceId: 0, posTicks: 24, durTicks: 12 },
+      notes: [
+        { key: 40, str: 0, acc: '' },
+        { key: 0, acc: '' },
+        { key: 0, acc: '' },
+      ],
+    },
+    {
+      ...{ type: 'rest', staveId: 0, voiceId: 0, posTicks: 36, durTicks: 12 },
+      tuplet: { total: 5, space: 2 },
+      modifiers: [
+        {
+          type: 'bend',
+          pitchAlt: [
+            { pos: 0, val: 1 },
+            { pos: 1, val: 0 },
+          ],
+        },
+      ],
+      effects: [{ type: 'vibrato', index: 0 }, { type: '' }],
+    },
+  ]);
 });

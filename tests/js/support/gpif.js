@@ -108,7 +108,12 @@ function repeatedBand({ tracks, count, beats = 16, chord = 1, note = {}, propert
     GPIF: {
       Score: {},
       MasterTrack: { Automations: { Automation: { Type: 'Tempo', Bar: 0, Value: '120 2' } } },
-      Tracks: { Track: Array.from({ length: tracks }, (_, i) => ({ Name: `Guitar ${i + 1}`, Properties: STANDARD_TUNING })) },
+      Tracks: {
+        Track: Array.from({ length: tracks }, (_, i) => ({
+          Name: `Guitar ${i + 1}`,
+          Properties: STANDARD_TUNING,
+        })),
+      },
       MasterBars: { MasterBar: Array.from({ length: count }, () => ({ Time: '4/4', Bars: ids(tracks) })) },
       Bars: { Bar: Array.from({ length: tracks }, (_, $id) => ({ $id, Clef: 'G2', Voices: 0 })) },
       Voices: { Voice: { $id: 0, Beats: ids(beats, 0) } },
@@ -197,4 +202,16 @@ function bcfz(chunks) {
   return bytes('BCFZ', int32(0x7fffffff), Buffer.from(stream));
 }
 
-module.exports = { xml, gpif, repeatedBar, repeatedBand, tuning, STANDARD_TUNING, fretted, gp6, gp7, bcfs, bcfz };
+module.exports = {
+  xml,
+  gpif,
+  repeatedBar,
+  repeatedBand,
+  tuning,
+  STANDARD_TUNING,
+  fretted,
+  gp6,
+  gp7,
+  bcfs,
+  bcfz,
+};

@@ -178,6 +178,9 @@ class WorkspaceEvents {
 public:
     using json = nlohmann::json;
 
+    // The values are built into the root.
+    explicit WorkspaceEvents(json& root) : root(root) {}
+
     bool null() { return scalar(json()); }
     bool boolean(bool value) { return scalar(json(value)); }
     bool number_integer(json::number_integer_t value) { return scalar(json(value)); }
@@ -225,7 +228,6 @@ public:
         });
     }
 
-    json root;
     size_t beats = 0;
     size_t notes = 0;
     uint64_t techniques = 0;
@@ -300,6 +302,7 @@ private:
                         techniques <= MaxWrittenTechniques);
     }
 
+    json& root;
     std::vector<json*> values;
     json* member = nullptr;
     std::vector<std::unique_ptr<utils::JSONFrame>> frames;
@@ -311,8 +314,8 @@ private:
 };
 
 // The text is let go before the records are built from the values.
-nlohmann::json parseFile(const std::string& path, ScoreReadMode mode, size_t& textSize,
-                         WorkspaceEvents& events) {
+void parseFile(const std::string& path, ScoreReadMode mode, size_t& textSize, nlohmann::json& json,
+               WorkspaceEvents& events) {
     WorkspaceShape shape;
     const std::string text = readText(path, shape);
     textSize = text.size();
@@ -320,12 +323,12 @@ nlohmann::json parseFile(const std::string& path, ScoreReadMode mode, size_t& te
     constexpr int MaxDepth = utils::MaxJSONDepth + 1;
     try {
         if (mode == ScoreReadMode::Header) {
-            return getScoreInfoFieldsFromJSON(utils::parseJSONMembers(text, {"version", "info"}, MaxDepth));
+            json = getScoreInfoFieldsFromJSON(utils::parseJSONMembers(text, {"version", "info"}, MaxDepth));
+            return;
         }
         if (shape.all.depth > MaxDepth) throw std::runtime_error("JSON nests too deeply");
         nlohmann::json::sax_parse(text, &events);
         events.findPlaceholders();
-        return std::move(events.root);
     } catch (const std::exception&) {
         fail("parse JSON contents of", path);
     }
@@ -339,8 +342,9 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     try {
         size_t textSize = 0;
         {
-            WorkspaceEvents events;
-            nlohmann::json json = parseFile(path, mode, textSize, events);
+            nlohmann::json json;
+            WorkspaceEvents events(json);
+            parseFile(path, mode, textSize, json, events);
             if (mode == ScoreReadMode::Full) requireImportableCounts(json, events.beats, events.notes);
             // The settings are kept as they are, and may be most of the file: they are moved, not copied.
             std::optional<nlohmann::json> settings;
