@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "utils/files.h"
 
@@ -47,6 +48,8 @@ public:
     std::string_view bytes(size_t from, size_t to) const;
     // The bytes before the offset need not be held any longer; those from it on are. At first all are held.
     void keepFrom(size_t offset) { kept = offset; }
+    // What is held, from the start of the document while all of it is; the scanner is done with then.
+    std::string release() { return std::move(buffer); }
     // Where the document has been read to: its end, once next() has Finished.
     size_t end() const { return base + buffer.size(); }
 

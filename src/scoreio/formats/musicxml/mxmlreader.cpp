@@ -39,8 +39,7 @@ void MXMLReader::read(const std::string& path, Score& target, ScoreReadMode read
         while (scanner.next().kind != Kind::Finished) {
         }
     }
-    std::string header(scanner.bytes(0, cut ? cut : scanner.end()));
-    if (cut) header += "</" + rootName + ">";
+    std::string header = cut ? std::string(scanner.bytes(0, cut)) + "</" + rootName + ">" : scanner.release();
     scanner.keepFrom(cut);
     pugi::xml_document document;
     parseXML(document, header);
