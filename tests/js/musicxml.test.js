@@ -57,9 +57,15 @@ test('only the header is parsed: the music after it is passed over, its division
     ],
     [
       'divisions of entities, sections and markup',
-      `${header('</part-list>')}<part>${measure('&#55;')}${measure('<![CDATA[3]]>')}${measure('<!-- 9 -->11<x>13</x>')}` +
+      `${header('</part-list>')}<part>${measure('&#55;')}${measure('<![CDATA[3]]>')}${measure('<!-- 9 -->11<x>13</x>')}${measure('')}` +
         '<measure><divisions>17</divisions><attributes><x><divisions>19</divisions></x></attributes></measure></part>',
       48 * 7 * 11,
+      ['Guitar </part-list>'],
+    ],
+    [
+      'an empty division a megabyte on',
+      `${header('</part-list>')}<part>${'<measure/>'.repeat(120_000)}${measure('')}${measure(5)}</part></score-partwise>`,
+      240,
       ['Guitar </part-list>'],
     ],
     [

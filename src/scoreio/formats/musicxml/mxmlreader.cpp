@@ -99,10 +99,11 @@ void MXMLReader::readLaterDivisions(XMLScanner& scanner) {
             if (--depth == 0) break;
             onPath = std::min(onPath, depth);
             if (division.depth && depth < division.depth) {
-                if (division.plain)
-                    updateResolution(utils::toInt(scanner.bytes(division.textBegin, division.textEnd)), 0, 0);
-                else
+                // An empty one reads as 0, which changes nothing.
+                if (!division.plain)
                     batch += scanner.bytes(division.start, markup.end);
+                else if (division.textEnd > division.textBegin)
+                    updateResolution(utils::toInt(scanner.bytes(division.textBegin, division.textEnd)), 0, 0);
                 division = {};
                 if (batch.size() >= DivisionsBatch) readDivisions(batch);
             }
