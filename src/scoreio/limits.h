@@ -20,13 +20,15 @@ namespace scoreio {
 // ---- Documents and workspace files
 
 // No document is unpacked or parsed beyond this size. A five-minute song of a band takes about 2 MB, and
-// a score of a symphony in MusicXML some 100 MB.
+// a score of a symphony in MusicXML some 100 MB. What follows a MusicXML file's header is only scanned,
+// some 0.5 s for 100 MB of empty elements.
 constexpr size_t MaxDocumentSize = size_t{128} << 20;
 
-// The most elements, texts and attributes that a document may build, some 64 bytes each. The largest real
-// Guitar Pro document holds 118,000 (1.3 MB); the densest MusicXML one takes 4.5 bytes of text for each, so
-// that 100 MB of it holds 22 million.
-constexpr size_t MaxDocumentNodes = size_t{24} << 20;
+// The most elements, texts and attributes that the header of a MusicXML file may build, some 65 bytes each;
+// the rest of the file is only scanned. The largest header of the files that the reader is checked on holds
+// 475 in 10 kB, and one of a hundred parts would hold some 5,000. A header at this ceiling takes
+// 0.15 s and 80 MB as it is parsed, one of empty elements.
+constexpr size_t MaxMusicXMLHeaderNodes = size_t{1} << 20;
 // A Guitar Pro document takes some 11 bytes of text a node: the largest real one holds 118,000 nodes in
 // 1.3 MB for 1,586 beats, so that a long song of a large band would hold some 2 million. A node costs 65
 // bytes of tree as it is parsed, and a document at these ceilings some 165 MB; the export parses the score
@@ -34,17 +36,21 @@ constexpr size_t MaxDocumentNodes = size_t{24} << 20;
 constexpr size_t MaxGuitarProDocumentSize = size_t{32} << 20;
 constexpr size_t MaxGuitarProNodes = 2'500'000;
 
-// A workspace text is parsed into a DOM and then into records, and a thousandfold compression lets a file of
-// 100 kB ask for millions of values. A value costs 0.25 to 1 us and 60 bytes, a member of an object 230
-// bytes, while it is parsed, built, let go and answered; the DOM is let go as the records are built. A file
-// at these ceilings, all beats and notes, takes 1.0 to 1.6 s in each call and 400 MB for the whole process,
-// synthesised for export beside an open session. The largest real song needs 220 kB of text and 22,500
-// values; a beat of a note takes some 11 values, so that a long song of a large band needs about 5 MB and
-// 800,000. A song of 8 tracks and 2000 bars of eighth notes needs 18 MB and 1.94 million, and 2.1 s to open:
-// imported, it plays but does not save. A workspace file opens only if it would save within these, lest a
-// save replace a good file by one that cannot be opened.
-constexpr uint64_t MaxWorkspaceText = uint64_t{32} << 20;
-// Values inside arrays and objects, members included.
+// A workspace text is measured as it is inflated and then parsed, and a thousandfold compression lets a file
+// of 100 kB ask for millions of values. The beats of the patterns, most of a large score, are made records
+// straight from the parser's events, a beat at a time; every other value is built first, at 0.25 to 1 us and
+// 60 bytes, a member of an object 230 bytes, and let go as the records are built. The largest real song needs
+// 220 kB of text and 22,500 values; a beat of a note takes some 12 values, so that five guitars of 1,600 bars
+// of sixteenths (128,000 notes, 53 minutes) take 15 MB and 1.54 million, and open again in 0.5 to 0.7 s. A
+// workspace file opens only if it would save within these, lest a save replace a good file by one that
+// cannot be opened; an import is held to the ceilings of beats, notes and techniques below, from which the
+// ceiling of the beats' values follows.
+//
+// The inflated text is held while it is parsed. 160,000 beats of a note with two techniques each take 30 MB.
+constexpr uint64_t MaxWorkspaceText = uint64_t{48} << 20;
+// Values inside arrays and objects, members included, outside the beats. At this ceiling, all of them fields
+// of records, a file takes 1.0 to 1.6 s in each call and 400 MB for the whole process, synthesised for export
+// beside an open session.
 constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 
 // ---- The score as read
@@ -67,8 +73,7 @@ constexpr size_t MaxBars = 50'000;
 constexpr size_t MaxRepeatedBars = 20'000;
 // A beat costs about 400 bytes while it is read and placed, and 800 bytes in a score opened from a workspace
 // file: some 130 MB at this ceiling, once for the open score and once more on the export's thread. 100
-// times the largest real song, 4 times a long song of a large band. The workspace values above bound the
-// beats of notes further.
+// times the largest real song, 4 times a long song of a large band. A workspace file holds as many.
 constexpr size_t MaxBeats = 160'000;
 // A note takes some 4 values of a workspace file, 160 bytes of the events' answer and 4.6 us to write it,
 // and a sample of its own in a session and in the export: some 480 MB at this ceiling for all the calls of
@@ -83,6 +88,17 @@ constexpr size_t MaxLyricsLines = 100;
 // file is opened, and as much again on the export's thread: 340 MB for all the calls of the process at this
 // ceiling. The files that the readers are checked on hold at most 42.
 constexpr size_t MaxPlacements = 200'000;
+// The modifiers, effects, links and curve points of all beats of a score, copies included, as the workspace
+// file holds them: some 7 values each, and two for each note at the ceiling of notes. The files that the
+// readers are checked on hold at most 155. Seven on each of 210,000 notes (1.47 million) took 0.9 s and 420
+// MB to import, and 1.9 s to open again once saved, in 62 MB of text.
+constexpr uint64_t MaxWrittenTechniques = 420'000;
+// The values inside the beats of a workspace file's patterns: what the beats, notes and techniques at their
+// ceilings take, each with all of its fields. 7.5 million of them, rests with members that no field reads,
+// take 1.1 to 1.9 s to open and 190 MB for the whole process, with the machine busy with 30 other jobs;
+// 160,000 beats of a note with two techniques each (3 million values) 0.9 s to open again, and 465 MB for the
+// whole process in every call of a score, the export and a session included.
+constexpr uint64_t MaxWorkspaceBeatValues = 17 * MaxBeats + 9 * MaxNotes + 7 * MaxWrittenTechniques;
 // Notes, words and the like that repeats, jumps and ties add to what is written.
 constexpr size_t MaxCopies = 2'000'000;
 

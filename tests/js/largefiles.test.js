@@ -88,6 +88,17 @@ test('MusicXML files of 40 and 70 MB open with their part names', () => {
   }
 });
 
+test('a MusicXML file of a header and 25 million empty elements is read as far as its part list', () => {
+  const text = [
+    '<?xml version="1.0"?><score-partwise><work><work-title>Song</work-title></work><part-list>',
+    '<score-part id="P1"><part-name>Guitar</part-name></score-part></part-list><part id="P1"><measure>',
+    '<a/>'.repeat(25e6),
+    '</measure></part></score-partwise>',
+  ].join('');
+  const report = assertScoreWithin(tempFile('empty.musicxml', text), { megabytes: 256 });
+  assert.deepEqual(report.tracks, ['Guitar']);
+});
+
 // Each case is [name, file name, content, the error of wsOpenScore]; every call is held to the bounds.
 function assertOpenErrors(cases) {
   for (const [name, file, content, error] of cases) {

@@ -7,6 +7,7 @@ const zlib = require('node:zlib');
 const { tempFile, resultOf } = require('./support/engine');
 const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
 const { writeSong, bandSong } = require('./support/gpsong');
+const { gp7, repeatedBand } = require('./support/gpif');
 
 function headerOf(length) {
   const header = Buffer.from('VLD'.padEnd(16));
@@ -149,6 +150,12 @@ const quarters = (count, notes = 1) => {
       `"notes":[${keys}]}`,
   );
 };
+// Rests with `unknown` members that no field reads, each a value that the reader passes over.
+const wideRestsOf = (count, unknown) => {
+  const names = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'].slice(0, unknown);
+  const rest = `{"type":"rest","posTicks":0,"durTicks":1,${names.map((name) => `"${name}":0`)}}`;
+  return [rest, [`,${rest}`, count - 1]];
+};
 const restsOf = (count) => [
   '{"type":"rest","posTicks":0,"durTicks":1}',
   [',{"type":"rest","posTicks":0,"durTicks":1}', count - 1],
@@ -206,6 +213,10 @@ test('a workspace file is held to the ceilings of an import, so that whatever op
       '210,176 notes',
       scoreOf({ tracks: trackOf({ beats: quarters(821, 256), patternTicks: 48, refs: [] }) }),
     ],
+    [
+      '7.7 million values in beats',
+      scoreOf({ bars: 2, tracks: trackOf({ beats: wideRestsOf(159_999, 45), patternTicks: 96, refs: [] }) }),
+    ],
     ['70,001 bars', scoreOf({ bars: 70_001, bpm: 900 })],
     ['1,001 tracks', scoreOf({ tracks: ['{}', [',{}', 1000]] })],
     [
@@ -237,6 +248,13 @@ test('workspace files just under each ceiling open, play, save and sync within t
       scoreOf({
         bars: 205,
         tracks: trackOf({ beats: quarters(820, 256), patternTicks: 9840, refs: [[0, 9840]] }),
+      }),
+    ],
+    [
+      '7.5 million values in beats',
+      scoreOf({
+        bars: 2,
+        tracks: trackOf({ beats: wideRestsOf(159_999, 43), patternTicks: 96, refs: [[0, 96]] }),
       }),
     ],
     ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
@@ -307,4 +325,73 @@ test('a small file that plays millions of events, or long names on many, costs w
         `${name}: ${errors}`,
       );
   }
+});
+
+test('a Guitar Pro 7 file that opens also saves and opens again, up to the ceilings of beats, notes and techniques', () => {
+  // Each note of the last two with seven techniques.
+  const techniques = {
+    note: { Vibrato: 'Slight', LetRing: '', Accent: 8, Ornament: 'UpperMordent' },
+    properties: { PalmMuted: { Enable: '' }, Tapped: { Enable: '' }, HarmonicType: { HType: 'Natural' } },
+  };
+  const cases = [
+    ['five guitars of 1,600 bars of sixteenths: 53 minutes', { tracks: 5, count: 1600 }, true],
+    [
+      '160,000 beats, each a note with two techniques',
+      { tracks: 5, count: 2000, note: { LetRing: '' }, properties: { PalmMuted: { Enable: '' } } },
+      true,
+    ],
+    ['403,200 techniques', { tracks: 5, count: 120, chord: 6, ...techniques }, true],
+    ['436,800 techniques', { tracks: 5, count: 130, chord: 6, ...techniques }, false],
+  ];
+  for (const [name, band, opens] of cases) {
+    const report = assertScoreWithin(tempFile('band.gp', gp7(repeatedBand(band))));
+    const [saved, reopened] = ['wsSaveScore', 'wsOpenScore'].map(
+      (call) => report.answers.findLast((answer) => answer.name === call).error,
+    );
+    const first = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+    if (opens) assert.deepEqual([first, saved, reopened], [null, null, null], name);
+    else assert.equal(first, 'ScoreIOErrRead', name);
+  }
+});
+
+test('the beats of a workspace file read as every record does: defaults for what does not fit, the last of a key', async () => {
+  const beats = [
+    '{"type":"chord","staveId":0,"voiceId":0,"posTicks":0,"durTicks":12,"tuplet":3,"x":{"y":[1]},',
+    '"notes":[{"str":0,"key":40},5,{"key":"no"}],"posTicks":24},7,[1,2],',
+    '{"type":"rest","posTicks":36,"durTicks":12,"tuplet":{"total":3,"space":2,"total":5},',
+    '"effects":[{"type":"vibrato","index":0},[]],"links":{"type":"tie"},',
+    '"modifiers":[{"type":"bend","pitchAlt":[{"pos":0,"val":1},{"pos":1,"val":"2"}]}]}',
+  ];
+  const file = await workspaceFile(
+    'odd.vld',
+    scoreOf({ tracks: trackOf({ beats, patternTicks: 48, refs: [[0, 48]] }) }),
+  );
+  const score = JSON.parse(await resultOf('wsOpenScore', file, ''));
+  const unset = { type: '', staveId: 0, voiceId: 0, posTicks: 0, durTicks: 0 };
+  assert.deepEqual(score.tracks[0].patterns[0].beats, [
+    unset,
+    unset,
+    {
+      ...{ type: 'chord', staveId: 0, voiceId: 0, posTicks: 24, durTicks: 12 },
+      notes: [
+        { key: 40, str: 0, acc: '' },
+        { key: 0, acc: '' },
+        { key: 0, acc: '' },
+      ],
+    },
+    {
+      ...{ type: 'rest', staveId: 0, voiceId: 0, posTicks: 36, durTicks: 12 },
+      tuplet: { total: 5, space: 2 },
+      modifiers: [
+        {
+          type: 'bend',
+          pitchAlt: [
+            { pos: 0, val: 1 },
+            { pos: 1, val: 0 },
+          ],
+        },
+      ],
+      effects: [{ type: 'vibrato', index: 0 }, { type: '' }],
+    },
+  ]);
 });

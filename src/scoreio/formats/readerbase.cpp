@@ -39,6 +39,25 @@ void ReaderBase::postProcessScore() {
     cleanup();
     score->expand();
     requirePlayableBars();
+    requireSavable();
+}
+
+// What opens must also save, and the workspace file holds every beat of the patterns with its notes and
+// techniques, copies included.
+void ReaderBase::requireSavable() const {
+    size_t beatCount = 0;
+    size_t notes = 0;
+    uint64_t techniques = 0;
+    for (const Track& track : score->tracks) {
+        for (const Pattern& pattern : track.patterns) {
+            beatCount += pattern.beats.size();
+            for (const Beat& beat : pattern.beats) {
+                notes += beat.notes.size();
+                techniques += beat.techniqueCount();
+            }
+        }
+    }
+    requireReadable(beatCount <= MaxBeats && notes <= MaxNotes && techniques <= MaxWrittenTechniques);
 }
 
 // However a file states its bars, the clicks, the pulses and the export cost what the bars last as played.

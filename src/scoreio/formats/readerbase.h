@@ -148,6 +148,7 @@ private:
     int getTargetBarIndexOfDirectionsAt(int bar);
 
     void requirePlayableBars();
+    void requireSavable() const;
 
     // timeline.cpp
     void expandBars();

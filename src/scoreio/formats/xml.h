@@ -16,7 +16,7 @@ namespace scoreio {
 // Parses UTF-8 text up to its first zero byte, in place: the text must outlive the document.
 // Throws ScoreIOErr::Read, also when the text passes either limit.
 void parseXML(pugi::xml_document& document, std::string& text, size_t maxSize = MaxDocumentSize,
-              size_t maxNodes = MaxDocumentNodes);
+              size_t maxNodes = MaxMusicXMLHeaderNodes);
 
 // All character data of the element joined, as valid UTF-8.
 std::string textOf(const pugi::xml_node& element);

@@ -75,6 +75,13 @@ struct Beat : JSONObject<Beat> {
     void addBendToNote(int index, std::string_view shape, double amount, std::vector<PitchAlt> points);
     void addWhammy(std::string_view shape, double amount, std::vector<PitchAlt> points);
 
+    // Its modifiers, effects and links, and the points of their curves.
+    size_t techniqueCount() const {
+        size_t count = modifiers.size() + effects.size() + links.size();
+        for (const Modifier& modifier : modifiers) count += modifier.pitchAlt.size();
+        return count;
+    }
+
     // Names the lane (track, stave and voice) of the beat, not its content.
     std::string hash() const;
 

@@ -95,6 +95,35 @@ function repeatedBar({
   });
 }
 
+// A document of `tracks` guitars whose `count` master bars all play one bar of `beats` sixteenths, each a chord
+// of `chord` notes that carry the note elements and properties given.
+function repeatedBand({ tracks, count, beats = 16, chord = 1, note = {}, properties = {} }) {
+  const ids = (length, id) => Array.from({ length }, (_, index) => id ?? index).join(' ');
+  const notes = Array.from({ length: chord }, (_, $id) => ({
+    $id,
+    ...note,
+    Properties: { String: { String: $id % 6 }, Fret: { Fret: 0 }, ...properties },
+  }));
+  return xml({
+    GPIF: {
+      Score: {},
+      MasterTrack: { Automations: { Automation: { Type: 'Tempo', Bar: 0, Value: '120 2' } } },
+      Tracks: {
+        Track: Array.from({ length: tracks }, (_, i) => ({
+          Name: `Guitar ${i + 1}`,
+          Properties: STANDARD_TUNING,
+        })),
+      },
+      MasterBars: { MasterBar: Array.from({ length: count }, () => ({ Time: '4/4', Bars: ids(tracks) })) },
+      Bars: { Bar: Array.from({ length: tracks }, (_, $id) => ({ $id, Clef: 'G2', Voices: 0 })) },
+      Voices: { Voice: { $id: 0, Beats: ids(beats, 0) } },
+      Beats: { Beat: { $id: 0, Rhythm: { $ref: 0 }, Notes: ids(chord) } },
+      Notes: { Note: notes },
+      Rhythms: { Rhythm: { $id: 0, NoteValue: '16th' } },
+    },
+  });
+}
+
 // A Guitar Pro 7 file: a zip archive of one entry. `size` is the unpacked size that it claims. `wide` lists
 // those of "size", "packedSize" and "offset" that its directory keeps in a Zip64 block.
 function gp7(text, { name = 'Content/score.gpif', size = Buffer.byteLength(text), wide = [] } = {}) {
@@ -173,4 +202,16 @@ function bcfz(chunks) {
   return bytes('BCFZ', int32(0x7fffffff), Buffer.from(stream));
 }
 
-module.exports = { xml, gpif, repeatedBar, tuning, STANDARD_TUNING, fretted, gp6, gp7, bcfs, bcfz };
+module.exports = {
+  xml,
+  gpif,
+  repeatedBar,
+  repeatedBand,
+  tuning,
+  STANDARD_TUNING,
+  fretted,
+  gp6,
+  gp7,
+  bcfs,
+  bcfz,
+};

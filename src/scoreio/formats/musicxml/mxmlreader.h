@@ -9,6 +9,7 @@
 
 #include "scoreio/formats/names.h"
 #include "scoreio/formats/readerbase.h"
+#include "scoreio/formats/xmlscanner.h"
 
 namespace scoreio {
 
@@ -22,6 +23,9 @@ public:
     void postProcessScore() override {}
 
 private:
+    static size_t findHeaderEnd(XMLScanner& scanner, std::string& rootName);
+    void readLaterDivisions(XMLScanner& scanner);
+    void readDivisions(std::string& batch);
     void readXML(const pugi::xml_document& document);
     void readInfo();
     void readResolution();

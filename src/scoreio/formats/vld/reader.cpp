@@ -1,7 +1,10 @@
 #include "scoreio/formats/vld/reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include <malloc.h>
@@ -10,6 +13,7 @@
 #include "scoreio/formats/vld/format.h"
 #include "scoreio/formats/vld/writer.h"
 #include "utils/files.h"
+#include "utils/jsonrecordevents.h"
 #include "utils/jsonvalue.h"
 #include "utils/log.h"
 
@@ -29,7 +33,7 @@ constexpr size_t InflateStep = 1 << 16;
 // The length that the file states only limits the text; memory is taken as the stream delivers it, and the
 // text is measured as it comes, so that one which passes a limit is refused at that point.
 std::optional<std::string> inflateText(std::span<const uint8_t> compressed, uint64_t limit,
-                                       utils::JSONMeasure& measure) {
+                                       WorkspaceMeasure& measure) {
     z_stream stream{};
     if (compressed.size() > compressBound(MaxWorkspaceText) || inflateInit(&stream) != Z_OK)
         return std::nullopt;
@@ -52,7 +56,7 @@ std::optional<std::string> inflateText(std::span<const uint8_t> compressed, uint
     return text;
 }
 
-std::string readText(const std::string& path) {
+std::string readText(const std::string& path, WorkspaceShape& shape) {
     if (!utils::fileExists(path)) fail("open", path);
     utils::ByteArray file;
     uint64_t length = 0;
@@ -67,11 +71,12 @@ std::string readText(const std::string& path) {
     logger::verbose << "Read " << file.bytesAvailable() << " bytes."
                     << "\n";
 
-    utils::JSONMeasure measure;
+    WorkspaceMeasure measure;
     auto text =
         inflateText(file.bytes().subspan(WorkspaceHeaderSize), std::min(length, MaxWorkspaceText), measure);
     if (!fitsWorkspaceShape(measure.shape())) fail("parse JSON contents of", path);
     if (!text) fail("uncompress", path);
+    shape = measure.shape();
     logger::verbose << "Decompressed " << text->size() << " bytes."
                     << "\n";
     return std::move(*text);
@@ -142,11 +147,10 @@ void forEachOf(const nlohmann::json& owner, const char* key, Visit visit) {
 
 // The records built from a value cost several times what the value does, so the counts that the import
 // ceilings bound are checked on the values first.
-void requireImportableCounts(const nlohmann::json& json) {
+// Beats made records as they were parsed come counted.
+void requireImportableCounts(const nlohmann::json& json, size_t beats, size_t notes) {
     requireReadable(sizeOf(json, "tracks") <= MaxTracks && sizeOf(json, "chords") <= MaxTracks &&
                     sizeOf(json, "lyrics") <= MaxTracks && sizeOf(json, "bars") <= MaxBars + MaxRepeatedBars);
-    size_t beats = 0;
-    size_t notes = 0;
     size_t placements = 0;
     forEachOf(json, "tracks", [&](const nlohmann::json& track) {
         placements += sizeOf(track, "patterns") + sizeOf(track, "patternRefs");
@@ -166,17 +170,165 @@ void requireImportableCounts(const nlohmann::json& json) {
                     progressions <= MaxPlacements);
 }
 
+// Builds the values of a workspace text as the JSON library's parser does, except for the beats of the
+// patterns: each is made a record straight from the parser's events, without values, which would cost
+// several times as much. Each list of beats is left in the values as a placeholder that names its records,
+// which no text can spell.
+class WorkspaceEvents {
+public:
+    using json = nlohmann::json;
+
+    // The values are built into the root.
+    explicit WorkspaceEvents(json& root) : root(root) {}
+
+    bool null() { return scalar(json()); }
+    bool boolean(bool value) { return scalar(json(value)); }
+    bool number_integer(json::number_integer_t value) { return scalar(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return scalar(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return scalar(json(value)); }
+    bool string(json::string_t& value) { return scalar(json(std::move(value))); }
+    bool binary(json::binary_t& value) { return scalar(json::binary(std::move(value))); }
+    bool start_object(size_t) { return open(true); }
+    bool start_array(size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        if (!frames.empty()) {
+            frames.back()->key(name);
+        } else {
+            if (values.size() < BeatsDepth) keyOnWay[values.size()] = name == Way[values.size()];
+            member = &(*values.back())[name];
+        }
+        return true;
+    }
+
+    [[noreturn]] bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& error) {
+        throw std::runtime_error(error.what());
+    }
+
+    // Gives each pattern of the score the records of its list. The tracks and patterns of the values
+    // become those of the score one for one.
+    void placeBeats(Score& score) {
+        for (const auto& [track, pattern, list] : places)
+            score.tracks.at(track).patterns.at(pattern).beats = std::move(lists.at(list));
+        lists.clear();
+    }
+
+    // Where each placeholder lies, found before the values are made records: track, pattern, list.
+    void findPlaceholders() {
+        forEachOf(root, "tracks", [&, track = size_t{0}](const json& value) mutable {
+            forEachOf(value, "patterns", [&, pattern = size_t{0}](const json& value) mutable {
+                const auto beats = value.is_object() ? value.find("beats") : value.end();
+                if (beats != value.end() && beats->is_binary())
+                    places.emplace_back(track, pattern, beats->get_binary().subtype());
+                ++pattern;
+            });
+            ++track;
+        });
+    }
+
+    size_t beats = 0;
+    size_t notes = 0;
+    uint64_t techniques = 0;
+
+private:
+    // The depths of a track, a pattern and a list of beats, and the keys that lead from each object to the
+    // next list.
+    static constexpr size_t BeatsDepth = 6;
+    static constexpr std::string_view Way[BeatsDepth] = {"", "tracks", "", "patterns", "", "beats"};
+
+    bool startsBeat() const { return frames.empty() && values.size() == BeatsDepth && onWay == BeatsDepth; }
+
+    json* place(json&& value) {
+        if (values.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        if (values.back()->is_array()) return &values.back()->emplace_back(std::move(value));
+        *member = std::move(value);
+        return member;
+    }
+
+    bool scalar(json&& value) {
+        if (startsBeat()) {
+            lists.back().emplace_back();
+            endBeat();
+        } else if (!frames.empty()) {
+            frames.back()->scalar(value);
+        } else {
+            place(std::move(value));
+        }
+        return true;
+    }
+
+    bool open(bool isObject) {
+        if (startsBeat()) {
+            Beat& beat = lists.back().emplace_back();
+            frames.push_back(isObject ? utils::recordFrame(beat) : std::make_unique<utils::SkippedJSON>());
+        } else if (!frames.empty()) {
+            frames.push_back(frames.back()->open(isObject));
+        } else {
+            const size_t depth = values.size();
+            const bool isList = depth % 2 == 1;
+            if (depth < BeatsDepth && onWay == depth && isObject != isList && (!isList || keyOnWay[depth])) {
+                onWay = depth + 1;
+                if (onWay < BeatsDepth) keyOnWay[onWay] = false;
+                if (onWay == BeatsDepth) lists.emplace_back();
+            }
+            values.push_back(place(isObject ? json::object() : json::array()));
+        }
+        return true;
+    }
+
+    bool close() {
+        if (!frames.empty()) {
+            frames.pop_back();
+            if (frames.empty()) endBeat();
+            return true;
+        }
+        if (values.size() == BeatsDepth && onWay == BeatsDepth)
+            *values.back() = json::binary({}, lists.size() - 1);
+        values.pop_back();
+        onWay = std::min(onWay, values.size());
+        return true;
+    }
+
+    void endBeat() {
+        const Beat& beat = lists.back().back();
+        notes += beat.notes.size();
+        techniques += beat.techniqueCount();
+        requireReadable(++beats <= MaxBeats && beat.notes.size() <= MaxNotesOfBeat && notes <= MaxNotes &&
+                        techniques <= MaxWrittenTechniques);
+    }
+
+    json& root;
+    std::vector<json*> values;
+    json* member = nullptr;
+    std::vector<std::unique_ptr<utils::JSONFrame>> frames;
+    // How many of the open values, from the outer one, lie on the way to a list of beats.
+    size_t onWay = 0;
+    bool keyOnWay[BeatsDepth] = {};
+    std::vector<std::vector<Beat>> lists;
+    std::vector<std::tuple<size_t, size_t, uint64_t>> places;
+};
+
 // The text is let go before the records are built from the values.
-nlohmann::json parseFile(const std::string& path, ScoreReadMode mode, size_t& textSize) {
-    const std::string text = readText(path);
+void parseFile(const std::string& path, ScoreReadMode mode, size_t& textSize, nlohmann::json& json,
+               WorkspaceEvents& events) {
+    WorkspaceShape shape;
+    const std::string text = readText(path, shape);
     textSize = text.size();
     // The settings may nest as deeply as any text from outside, and lie one level down.
     constexpr int MaxDepth = utils::MaxJSONDepth + 1;
     try {
         if (mode == ScoreReadMode::Header) {
-            return getScoreInfoFieldsFromJSON(utils::parseJSONMembers(text, {"version", "info"}, MaxDepth));
+            json = getScoreInfoFieldsFromJSON(utils::parseJSONMembers(text, {"version", "info"}, MaxDepth));
+            return;
         }
-        return utils::parseJSON(text, MaxDepth);
+        if (shape.all.depth > MaxDepth) throw std::runtime_error("JSON nests too deeply");
+        nlohmann::json::sax_parse(text, &events);
+        events.findPlaceholders();
     } catch (const std::exception&) {
         fail("parse JSON contents of", path);
     }
@@ -190,8 +342,10 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
     try {
         size_t textSize = 0;
         {
-            nlohmann::json json = parseFile(path, mode, textSize);
-            if (mode == ScoreReadMode::Full) requireImportableCounts(json);
+            nlohmann::json json;
+            WorkspaceEvents events(json);
+            parseFile(path, mode, textSize, json, events);
+            if (mode == ScoreReadMode::Full) requireImportableCounts(json, events.beats, events.notes);
             // The settings are kept as they are, and may be most of the file: they are moved, not copied.
             std::optional<nlohmann::json> settings;
             if (const auto found = json.find("settings"); found != json.end()) {
@@ -200,6 +354,7 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
             }
             score->parse(std::move(json));
             if (settings) score->settings = std::move(*settings);
+            events.placeBeats(*score);
         }
         // The values of a large text, a few hundred bytes each, are freed in small pieces that the allocator
         // keeps; given back, they do not lie under the peak of every call that follows.
