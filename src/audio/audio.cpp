@@ -213,7 +213,10 @@ void initSession(const std::string& audioPath, scoreio::Score* score, std::share
     if (audioPath.empty()) {
         setup.openOutput(DefaultSampleRate);
     } else {
-        if (!utils::fileExists(audioPath)) throw AudioErr::Read;
+        if (!utils::fileExists(audioPath)) {
+            logger::error << "There is no recording at " << audioPath << "\n";
+            throw AudioErr::Read;
+        }
         const auto recording = std::make_shared<Player>(audioPath);
         setup.openOutput(recording->getSampleRate());
         setup.add(recording);

@@ -62,6 +62,10 @@ void describe(scoreio::Score& score, const std::string& audioPath, scoreio::Sync
     syncData = {};
     syncData.checksum = utils::sha256File(audioPath, {}, worker);
     utils::throwIfCancelled(worker);
+    if (syncData.checksum.empty()) {
+        logger::error << "There is no recording to sync at " << audioPath << "\n";
+        throw std::runtime_error("No recording");
+    }
     syncData.totalTime = static_cast<float>(audio::getTotalTime(audioPath));
     syncData.totalTicks = score.getTotalTicks();
     syncData.resolution = score.resolution;

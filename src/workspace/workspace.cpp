@@ -49,7 +49,10 @@ void mergeWorkspaceFile(const std::string& path, utils::Worker* worker) {
 }
 
 void selectSyncData(const std::string& audioPath) {
-    if (!audioPath.empty() && !utils::fileExists(audioPath)) throw audio::AudioErr::Read;
+    if (!audioPath.empty() && !utils::fileExists(audioPath)) {
+        logger::error << "There is no recording at " << audioPath << "\n";
+        throw audio::AudioErr::Read;
+    }
     syncData = audioPath.empty() ? score->getDefaultSync() : score->getSync(utils::sha256File(audioPath));
 }
 
@@ -191,6 +194,7 @@ const scoreio::SyncData& setSyncData(scoreio::SyncData data) {
 void setSyncPoints(std::vector<scoreio::SyncPoint> points, const std::string& audioPath) {
     scoreio::SyncData data;
     data.checksum = utils::sha256File(audioPath);
+    if (data.checksum.empty()) logger::error << "There is no recording at " << audioPath << "\n";
     data.totalTime = static_cast<float>(audio::getTotalTime(audioPath));
     data.totalTicks = score->getTotalTicks();
     data.resolution = score->resolution;

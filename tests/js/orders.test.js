@@ -122,3 +122,31 @@ test('tags of a file that cannot be read are null, with the reason in the log an
     '[error] An audio error occured while calling auGetTags. (AudioErrDecode)',
   ]);
 });
+
+test('a call given a recording that is not there says so in the log', () => {
+  const missing = tempFile('missing/take.mp3');
+  const score = writeSong(tempFile('named.gp5'), makeTune({ bars: 4 }).song);
+  const calls = [
+    ['wsOpenSession', score, '', missing, false],
+    ['wsAutoSync', missing],
+    ['wsSetSyncPointsForAudio', '[]', missing],
+    ['wsGetChecksum', missing],
+    ['auSaveArtwork', missing, `${missing}.jpg`],
+  ];
+  const { logged } = run(
+    (vld, score, calls, file) => {
+      const fs = require('node:fs');
+      vld.initLog(file, 'warn');
+      const logged = {};
+      for (const [name, ...args] of calls) {
+        vld.wsOpenScore(score, '');
+        fs.writeFileSync(file, '');
+        vld[name](...args);
+        logged[name] = fs.readFileSync(file, 'utf8');
+      }
+      console.log(`report ${JSON.stringify({ logged })}`);
+    },
+    [score, calls, tempFile('missing.log')],
+  );
+  for (const [name] of calls) assert.match(logged[name], new RegExp(`\\[error\\] .* at ${missing}\n`), name);
+});
