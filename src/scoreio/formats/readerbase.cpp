@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "scoreio/formats/vld/writer.h"
+
 namespace scoreio {
 namespace {
 
@@ -58,6 +60,9 @@ void ReaderBase::requireSavable() const {
         }
     }
     requireReadable(beatCount <= MaxBeats && notes <= MaxNotes && techniques <= MaxWrittenTechniques);
+    // Bars, placements, names and the like are held to what the file holds by measuring its text, which
+    // costs a small part of what building them did.
+    requireReadable(Writer::fits(*score));
 }
 
 // However a file states its bars, the clicks, the pulses and the export cost what the bars last as played.
@@ -121,6 +126,8 @@ Track& ReaderBase::addTrack(const std::string& name, std::vector<int> tuning, bo
 Track& ReaderBase::addTrack(const std::string& name, const std::string& type, std::vector<Stave> staves,
                             int transpose) {
     requireReadable(!staves.empty() && score->tracks.size() < MaxTracks);
+    // Its chords and lyrics tracks are named after it.
+    keepText(3 * name.size());
     Track& track = score->addTrack(type, std::move(staves), transpose);
     track.name = name;
 
@@ -136,6 +143,7 @@ Track& ReaderBase::addTrack(const std::string& name, const std::string& type, st
 
 Bar& ReaderBase::addBar(Bar bar) {
     requireReadable(bars.size() < MaxBars);
+    keepText(bar.section.size() + bar.letter.size());
     return bars.emplace_back(std::move(bar));
 }
 
@@ -146,6 +154,10 @@ Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceI
     requireReadable(beats.size() < MaxBeats && beat.notes.size() <= MaxNotesOfBeat);
     noteCount += beat.notes.size();
     requireReadable(noteCount <= MaxNotes);
+    saved.beats.spend(1);
+    saved.notes.spend(beat.notes.size());
+    saved.techniques.spend(beat.techniqueCount());
+    keepText(beat.words.size() + beat.dynamics.size());
     requireReadable(beat.noteValue <= std::numeric_limits<int>::max());
     if (beat.noteValue >= 1) updateResolution(static_cast<int>(beat.noteValue), beat.dots, beat.tuplet.total);
     beat.trackIndex = track;
@@ -156,6 +168,7 @@ Beat& ReaderBase::addBeat(Beat beat, int track, int bar, int staveId, int voiceI
 }
 
 void ReaderBase::addChord(Chord chord, int chordsTrack, int prog, int64_t posTicks) {
+    keepText(chord.name.size());
     score->addChord(score->addChordDef(chordsTrack, std::move(chord)).id, chordsTrack, prog, posTicks);
 }
 
