@@ -288,11 +288,11 @@ test('workspace files just under each ceiling open, play, save and sync within t
   }
 });
 
-test('imports at the ceilings of placements, played bars and chords save and open again within the bounds', () => {
+test('imports at the ceilings of placements, played bars and chords save and open again, and one whose save would not is refused', () => {
   const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
   // Each bar repeated, so that it starts a pattern and is placed twice in every track.
   const repeatedBars = ({ tracks, bars, tempo = 120 }) =>
-    writeSong(tempFile('bars.gp5'), {
+    writeSong(tempFile(`bars${tracks}x${bars}.gp5`), {
       version: '5.10',
       tempo,
       bars: times(bars, (bar) => ({
@@ -301,7 +301,10 @@ test('imports at the ceilings of placements, played bars and chords save and ope
         section: `Part ${bar}`.padEnd(40, '.'),
         timeSig: bar % 2 ? [3, 4] : [4, 4],
       })),
-      tracks: times(tracks, (track) => ({ name: `Guitar ${track}`, bars: times(bars, () => [{ value: 1 }]) })),
+      tracks: times(tracks, (track) => ({
+        name: `Guitar ${track}`,
+        bars: times(bars, () => [{ value: 1 }]),
+      })),
     });
   // A chord diagram on every beat: one chord in the progression of its track for each.
   const diagram = xml({
@@ -310,20 +313,63 @@ test('imports at the ceilings of placements, played bars and chords save and ope
       Items: { Item: { $id: 1, $name: 'Am', Diagram: { $baseFret: 1, Fret: { $string: 0, $fret: 2 } } } },
     },
   });
-  const chords = repeatedBand({ tracks: 5, count: 2000 })
-    .replace('<Beat id="0">', '<Beat id="0"><Chord>1</Chord>')
-    .replaceAll('<Property name="Tuning">', `${diagram}<Property name="Tuning">`);
-  const cases = [
-    ['195,000 placements: 50 tracks of 1,300 bars, each repeated', repeatedBars({ tracks: 50, bars: 1300 })],
-    ['40,000 bars played: 20,000 repeated at 900 bpm', repeatedBars({ tracks: 1, bars: 20_000, tempo: 900 })],
-    ['160,000 chords: five guitars of 2,000 bars, a diagram on each beat', tempFile('chords.gp', gp7(chords))],
-  ];
-  for (const [name, file] of cases) {
-    const errors = assertScoreWithin(file).answers.map(({ error }) => error);
-    assert.ok(
-      errors.every((error) => error === null),
-      `${name}: ${errors}`,
+  const chords = (band, repeated = false) =>
+    tempFile(
+      `chords${band.tracks}x${band.count}.gp`,
+      gp7(
+        repeatedBand(band)
+          .replace('<Beat id="0">', '<Beat id="0"><Chord>1</Chord>')
+          .replaceAll('<Property name="Tuning">', `${diagram}<Property name="Tuning">`)
+          .replaceAll(
+            '<MasterBar>',
+            repeated ? '<MasterBar><Repeat start="true" end="true" count="2"/>' : '<MasterBar>',
+          ),
+      ),
     );
+  // Fifty guitars of repeated bars, each a chord with a diagram: three placements and a chord on every bar of
+  // every track, some 1,150 values outside the beats for each bar.
+  const guitars = (bars) => chords({ tracks: 50, count: bars, beats: 1 }, true);
+  // Five guitars of 100 bars of sixteenths, 8,000 beats that each carry a text of `length` bytes.
+  const texts = (length) =>
+    tempFile(
+      `texts${length}.gp`,
+      gp7(
+        repeatedBand({ tracks: 5, count: 100 }).replace(
+          '<Beat id="0">',
+          `<Beat id="0"><FreeText>${'x'.repeat(length)}</FreeText>`,
+        ),
+      ),
+    );
+  const cases = [
+    [
+      '195,000 placements: 50 tracks of 1,300 bars, each repeated',
+      repeatedBars({ tracks: 50, bars: 1300 }),
+      true,
+    ],
+    [
+      '40,000 bars played: 20,000 repeated at 900 bpm',
+      repeatedBars({ tracks: 1, bars: 20_000, tempo: 900 }),
+      true,
+    ],
+    [
+      '160,000 chords: five guitars of 2,000 bars, a diagram on each beat',
+      chords({ tracks: 5, count: 2000 }),
+      true,
+    ],
+    ['1,240 bars of 50 guitars, just under the values outside the beats', guitars(1240), true],
+    // It passes every ceiling of the import, but its save would not open again.
+    ['1,250 bars of 50 guitars, just over them', guitars(1250), false],
+    ['texts of 4,000 bytes on 8,000 beats: 32 MB', texts(4000), true],
+    ['texts of 4,400 bytes on 8,000 beats, refused as they are read', texts(4400), false],
+  ];
+  for (const [name, file, opens] of cases) {
+    const errors = assertScoreWithin(file).answers.map(({ error }) => error);
+    if (opens)
+      assert.ok(
+        errors.every((error) => error === null),
+        `${name}: ${errors}`,
+      );
+    else assert.deepEqual(errors.slice(0, 3), [null, 'ScoreIOErrRead', 'ScoreIOErrWrite'], name);
   }
 });
 
@@ -374,6 +420,8 @@ test('a Guitar Pro 7 file that opens also saves and opens again, up to the ceili
     ],
     ['403,200 techniques', { tracks: 5, count: 120, chord: 6, ...techniques }, true],
     ['436,800 techniques', { tracks: 5, count: 130, chord: 6, ...techniques }, false],
+    // Refused as its techniques are read, before the score is built.
+    ['1.47 million techniques', { tracks: 5, count: 437, chord: 6, ...techniques }, false],
   ];
   for (const [name, band, opens] of cases) {
     const report = assertScoreWithin(tempFile('band.gp', gp7(repeatedBand(band))));

@@ -183,7 +183,7 @@ private:
         Budget beats{MaxBeats};
         Budget notes{MaxNotes};
         Budget techniques{MaxWrittenTechniques};
-        Budget text{MaxWorkspaceText};
+        Budget text{MaxImportedText};
     } saved;
 };
 
