@@ -60,8 +60,8 @@ void ReaderBase::requireSavable() const {
         }
     }
     requireReadable(beatCount <= MaxBeats && notes <= MaxNotes && techniques <= MaxWrittenTechniques);
-    // Bars, placements, names and the like are held to what the file holds by measuring its text, which
-    // costs a small part of what building them did.
+    // Bars, placements, chords, names and the like are held to what the file holds by measuring the text
+    // that the save would write, which costs less than building them did.
     requireReadable(Writer::fits(*score));
 }
 
