@@ -24,15 +24,17 @@ constexpr uint64_t EscapedBytes = 6;
 
 uint64_t digitsOf(int64_t number) {
     uint64_t digits = number < 0 ? 2 : 1;
-    for (uint64_t left = number < 0 ? 0 - static_cast<uint64_t>(number) : number; left >= 10; left /= 10) ++digits;
+    for (uint64_t left = number < 0 ? 0 - static_cast<uint64_t>(number) : number; left >= 10; left /= 10)
+        ++digits;
     return digits;
 }
 
 uint64_t textBytesAtMost(const Beat& beat) {
-    uint64_t bytes = BeatMarkBytes + EscapedBytes * (beat.type.size() + beat.dynamics.size() + beat.words.size());
-    for (const int64_t number : {int64_t{beat.staveId}, int64_t{beat.voiceId}, beat.posTicks, beat.durTicks,
-                                 int64_t{beat.dots}, int64_t{beat.stroke}, int64_t{beat.tuplet.total},
-                                 int64_t{beat.tuplet.space}})
+    uint64_t bytes =
+        BeatMarkBytes + EscapedBytes * (beat.type.size() + beat.dynamics.size() + beat.words.size());
+    for (const int64_t number :
+         {int64_t{beat.staveId}, int64_t{beat.voiceId}, beat.posTicks, beat.durTicks, int64_t{beat.dots},
+          int64_t{beat.stroke}, int64_t{beat.tuplet.total}, int64_t{beat.tuplet.space}})
         bytes += digitsOf(number);
     for (const Note& note : beat.notes) {
         bytes += NoteMarkBytes + EscapedBytes * note.acc.size() + digitsOf(note.key) + digitsOf(note.str) +
@@ -43,7 +45,8 @@ uint64_t textBytesAtMost(const Beat& beat) {
                  digitsOf(modifier.index) + PointBytes * modifier.pitchAlt.size();
     }
     for (const Effect& effect : beat.effects)
-        bytes += EffectMarkBytes + EscapedBytes * (effect.type.size() + effect.subType.size()) + digitsOf(effect.index);
+        bytes += EffectMarkBytes + EscapedBytes * (effect.type.size() + effect.subType.size()) +
+                 digitsOf(effect.index);
     for (const Link& link : beat.links)
         bytes += LinkMarkBytes + EscapedBytes * link.type.size() + digitsOf(link.index);
     return bytes;
