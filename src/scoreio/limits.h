@@ -44,13 +44,24 @@ constexpr size_t MaxGuitarProNodes = 2'500'000;
 // of sixteenths (128,000 notes, 53 minutes) take 15 MB and 1.54 million, and open again in 0.5 to 0.7 s. A
 // workspace file opens only if it would save within these, lest a save replace a good file by one that
 // cannot be opened; an import is held to the ceilings of beats, notes and techniques below, from which the
-// ceiling of the beats' values follows.
+// ceiling of the beats' values follows, and to these, by measuring the text that its save would write.
 //
 // The inflated text is held while it is parsed. 160,000 beats of a note with two techniques each take 30 MB.
 constexpr uint64_t MaxWorkspaceText = uint64_t{48} << 20;
+// The names, sections, beat texts and lyrics that an import keeps, counted as they are read. A beat's text
+// is also in its events and in every copy of the score, some ten times its size in the whole process: 32 MB
+// of them on 8,000 beats take 380 MB and open again once saved in 1.2 s, and 48 MB took 500 MB; 160 MB were
+// held before the save was refused, in 1.6 s and 910 MB, and are now refused in 0.13 s and 150 MB.
+constexpr uint64_t MaxImportedText = uint64_t{32} << 20;
 // Values inside arrays and objects, members included, outside the beats. At this ceiling, all of them fields
 // of records, a file takes 1.0 to 1.6 s in each call and 400 MB for the whole process, synthesised for export
-// beside an open session.
+// beside an open session. An import may pass it within its other ceilings: a bar of a track that starts a
+// pattern, is repeated and holds a chord takes some 23 values, so that the placements alone reach 1.5
+// million, and bars, lyrics and further chords add to them. 50 guitars of 1,240 repeated bars with a chord
+// diagram on each (186,000 placements, 62,000 chords) come just under: they open in 0.5 to 0.7 s, save in
+// 0.3 to 0.4 s and open again in 1.1 to 1.7 s, 500 MB for the whole process, 70 MB more than before each
+// import measured its save. At 1,250 bars the import is refused in 0.35 to 0.7 s and 340 MB.
+// A long song of a large band takes some 6,000 (an hour of 8 tracks of eighth notes).
 constexpr uint64_t MaxWorkspaceValues = 1'500'000;
 
 // ---- The score as read
@@ -90,8 +101,9 @@ constexpr size_t MaxLyricsLines = 100;
 constexpr size_t MaxPlacements = 200'000;
 // The modifiers, effects, links and curve points of all beats of a score, copies included, as the workspace
 // file holds them: some 7 values each, and two for each note at the ceiling of notes. The files that the
-// readers are checked on hold at most 155. Seven on each of 210,000 notes (1.47 million) took 0.9 s and 420
-// MB to import, and 1.9 s to open again once saved, in 62 MB of text.
+// readers are checked on hold at most 155. They are counted as the beats are read: seven on each of 209,760
+// notes (1.47 million) are refused in 0.2 s and 212 MB for the whole process, where building the score first
+// took 0.6 to 0.8 s and 544 MB; 403,200 import in 0.5 s and open again once saved in 0.9 s, 360 MB.
 constexpr uint64_t MaxWrittenTechniques = 420'000;
 // The values inside the beats of a workspace file's patterns: what the beats, notes and techniques at their
 // ceilings take, each with all of its fields. 7.5 million of them, rests with members that no field reads,

@@ -6,8 +6,8 @@ const { test } = require('node:test');
 const zlib = require('node:zlib');
 const { tempFile, resultOf } = require('./support/engine');
 const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
-const { writeSong, bandSong } = require('./support/gpsong');
-const { gp7, repeatedBand } = require('./support/gpif');
+const { writeSong } = require('./support/gpsong');
+const { gp7, repeatedBand, xml } = require('./support/gpif');
 
 function headerOf(length) {
   const header = Buffer.from('VLD'.padEnd(16));
@@ -126,6 +126,9 @@ function scoreOf({ bars = 1, bpm = 120, tracks = [], chords = [] }) {
   ];
 }
 
+// An empty score whose settings are the parts given, up to the end of the text.
+const settingsOf = (parts) => scoreOf({}).flatMap((part) => (part === '],"settings":{}}' ? parts : [part]));
+
 const barsOf = (count, timeSig) =>
   scoreOf({ bars: count }).map((part) =>
     typeof part === 'string' ? part.replace('"4/4"', `"${timeSig}"`) : part,
@@ -205,6 +208,7 @@ test('a workspace file is held to the ceilings of an import, so that whatever op
       scoreOf({ tracks: trackOf({ beats: ['{}', [',{}', 1.95e6 - 1]], patternTicks: 48, refs: [] }) }),
     ],
     ['1.95 M empty tracks', scoreOf({ tracks: ['{}', [',{}', 1.95e6 - 1]] })],
+    ['1.51 million values outside the beats', settingsOf(['],"settings":[0', [',0', 1.51e6], ']}'])],
     [
       '160,001 beats',
       scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(160_001), patternTicks: 96, refs: [] }) }),
@@ -236,7 +240,6 @@ test('a workspace file is held to the ceilings of an import, so that whatever op
 });
 
 test('workspace files just under each ceiling open, play, save and sync within the bounds', async () => {
-  const settingsOf = (parts) => scoreOf({}).flatMap((part) => (part === '],"settings":{}}' ? parts : [part]));
   const rest = '{"id":0,"name":"","durTicks":1,"beats":[{"type":"rest","posTicks":0,"durTicks":1}]}';
   const cases = [
     [
@@ -285,14 +288,89 @@ test('workspace files just under each ceiling open, play, save and sync within t
   }
 });
 
-test('the workspace file of a band just under the ceiling of values, all beats and notes, meets every call within the bounds', async () => {
-  // Some 1.46 million values: the costliest kind, each a field of a record.
-  const song = writeSong(tempFile('band.gp5'), bandSong({ tracks: 8, bars: 1500 }));
-  await resultOf('wsOpenScore', song, '');
-  const workspace = tempFile('band.vld');
-  await resultOf('wsSaveScore', workspace);
-  const report = assertScoreWithin(workspace);
-  assert.ok(report.answers.every(({ error }) => error === null));
+test('imports at the ceilings of placements, played bars and chords save and open again, and one whose save would not is refused', () => {
+  const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
+  // Each bar repeated, so that it starts a pattern and is placed twice in every track.
+  const repeatedBars = ({ tracks, bars, tempo = 120 }) =>
+    writeSong(tempFile(`bars${tracks}x${bars}.gp5`), {
+      version: '5.10',
+      tempo,
+      bars: times(bars, (bar) => ({
+        repeatStart: true,
+        repeats: 1,
+        section: `Part ${bar}`.padEnd(40, '.'),
+        timeSig: bar % 2 ? [3, 4] : [4, 4],
+      })),
+      tracks: times(tracks, (track) => ({
+        name: `Guitar ${track}`,
+        bars: times(bars, () => [{ value: 1 }]),
+      })),
+    });
+  // A chord diagram on every beat: one chord in the progression of its track for each.
+  const diagram = xml({
+    Property: {
+      $name: 'DiagramCollection',
+      Items: { Item: { $id: 1, $name: 'Am', Diagram: { $baseFret: 1, Fret: { $string: 0, $fret: 2 } } } },
+    },
+  });
+  const chords = (band, repeated = false) =>
+    tempFile(
+      `chords${band.tracks}x${band.count}.gp`,
+      gp7(
+        repeatedBand(band)
+          .replace('<Beat id="0">', '<Beat id="0"><Chord>1</Chord>')
+          .replaceAll('<Property name="Tuning">', `${diagram}<Property name="Tuning">`)
+          .replaceAll(
+            '<MasterBar>',
+            repeated ? '<MasterBar><Repeat start="true" end="true" count="2"/>' : '<MasterBar>',
+          ),
+      ),
+    );
+  // Fifty guitars of repeated bars, each a chord with a diagram: three placements and a chord on every bar of
+  // every track, some 1,150 values outside the beats for each bar.
+  const guitars = (bars) => chords({ tracks: 50, count: bars, beats: 1 }, true);
+  // Five guitars of 100 bars of sixteenths, 8,000 beats that each carry a text of `length` bytes.
+  const texts = (length) =>
+    tempFile(
+      `texts${length}.gp`,
+      gp7(
+        repeatedBand({ tracks: 5, count: 100 }).replace(
+          '<Beat id="0">',
+          `<Beat id="0"><FreeText>${'x'.repeat(length)}</FreeText>`,
+        ),
+      ),
+    );
+  const cases = [
+    [
+      '195,000 placements: 50 tracks of 1,300 bars, each repeated',
+      repeatedBars({ tracks: 50, bars: 1300 }),
+      true,
+    ],
+    [
+      '40,000 bars played: 20,000 repeated at 900 bpm',
+      repeatedBars({ tracks: 1, bars: 20_000, tempo: 900 }),
+      true,
+    ],
+    [
+      '160,000 chords: five guitars of 2,000 bars, a diagram on each beat',
+      chords({ tracks: 5, count: 2000 }),
+      true,
+    ],
+    ['1,240 bars of 50 guitars, just under the values outside the beats', guitars(1240), true],
+    // It passes every ceiling of the import, but its save would not open again.
+    ['1,250 bars of 50 guitars, just over them', guitars(1250), false],
+    ['texts of 4,000 bytes on 8,000 beats: 32 MB', texts(4000), true],
+    ['texts of 4,400 bytes on 8,000 beats, refused as they are read', texts(4400), false],
+  ];
+  for (const [name, file, opens] of cases) {
+    const errors = assertScoreWithin(file).answers.map(({ error }) => error);
+    if (opens)
+      assert.ok(
+        errors.every((error) => error === null),
+        `${name}: ${errors}`,
+      );
+    else assert.deepEqual(errors.slice(0, 3), [null, 'ScoreIOErrRead', 'ScoreIOErrWrite'], name);
+  }
 });
 
 // A chord of `notes` notes on a tick, with an effect of that name.
@@ -342,6 +420,8 @@ test('a Guitar Pro 7 file that opens also saves and opens again, up to the ceili
     ],
     ['403,200 techniques', { tracks: 5, count: 120, chord: 6, ...techniques }, true],
     ['436,800 techniques', { tracks: 5, count: 130, chord: 6, ...techniques }, false],
+    // Refused as its techniques are read, before the score is built.
+    ['1.47 million techniques', { tracks: 5, count: 437, chord: 6, ...techniques }, false],
   ];
   for (const [name, band, opens] of cases) {
     const report = assertScoreWithin(tempFile('band.gp', gp7(repeatedBand(band))));

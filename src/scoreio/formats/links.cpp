@@ -104,6 +104,7 @@ void ReaderBase::connectLinkedNotesBetween(int from, int to, int noteIndex, Patt
         if (index < to) copies.spend(1 + beat.notes.size());
         if (beat.effects.empty()) {
             copies.spend(origin.effects.size());
+            saved.techniques.spend(origin.effects.size());
             beat.effects = origin.effects;
         }
         if (beat.staveId != origin.staveId || beat.voiceId != origin.voiceId || beat.type == "grace")
@@ -116,6 +117,8 @@ void ReaderBase::connectLinkedNotesBetween(int from, int to, int noteIndex, Patt
             held = true;
         }
         if (!held) {
+            saved.notes.spend(1);
+            saved.techniques.spend(1);
             beat.type = "chord";
             beat.addLinkToNote(beat.addNote(source), "tie");
         }

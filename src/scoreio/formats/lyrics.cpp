@@ -11,6 +11,7 @@ void ReaderBase::addLyrics(const std::string& text, int track, int barOffset) {
     requireReadable(verses.size() < MaxLyricsLines);
     Verse& verse = verses.emplace_back();
     verse.barOffset = barOffset;
+    keepText(text.size());
     utils::splitLyrics(text, verse.words);
 }
 

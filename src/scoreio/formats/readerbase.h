@@ -74,6 +74,10 @@ public:
 
 protected:
     static std::string trackTypeOf(const Stave& stave, bool isDrum);
+    // What opens must also save: the score keeps to what its workspace file may hold.
+    void requireSavable() const;
+    // Counts text that the score keeps and its workspace file holds.
+    void keepText(size_t bytes) { saved.text.spend(bytes); }
 
     Score* score = nullptr;
     ScoreReadMode mode = ScoreReadMode::Header;
@@ -148,7 +152,6 @@ private:
     int getTargetBarIndexOfDirectionsAt(int bar);
 
     void requirePlayableBars();
-    void requireSavable() const;
 
     // timeline.cpp
     void expandBars();
@@ -174,6 +177,14 @@ private:
 
     Budget placements{MaxPlacements};
     Budget copies{MaxCopies};
+    // What the workspace file will hold, counted as it is read, copies included, so that a file past it is
+    // refused before the rest is built. Not reset: a reader that merges two scores holds both to it together.
+    struct Saved {
+        Budget beats{MaxBeats};
+        Budget notes{MaxNotes};
+        Budget techniques{MaxWrittenTechniques};
+        Budget text{MaxImportedText};
+    } saved;
 };
 
 } // namespace scoreio

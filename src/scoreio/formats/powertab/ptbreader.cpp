@@ -62,6 +62,8 @@ void PTBReader::read(const std::string& path, Score& target, ScoreReadMode readM
     if (bassScore.tracks.empty()) return;
     if (mode == ScoreReadMode::Full) unifyResolutions(target, bassScore);
     mergeBassScore(target, bassScore);
+    // Each score kept to the workspace file alone; together they must too.
+    if (mode == ScoreReadMode::Full) requireSavable();
 }
 
 void PTBReader::readInfo() {

@@ -68,8 +68,10 @@ inline bool fitsWorkspaceShape(const WorkspaceShape& shape) {
            shape.beatValues <= MaxWorkspaceBeatValues;
 }
 
-inline bool fitsWorkspaceFile(std::string_view text) {
-    return text.size() <= MaxWorkspaceText && fitsWorkspaceShape(measureWorkspace(text));
+// `moreText` bytes are to be written besides the text.
+inline bool fitsWorkspaceFile(std::string_view text, uint64_t moreText = 0) {
+    return moreText <= MaxWorkspaceText && text.size() <= MaxWorkspaceText - moreText &&
+           fitsWorkspaceShape(measureWorkspace(text));
 }
 
 } // namespace scoreio

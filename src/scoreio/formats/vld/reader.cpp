@@ -11,7 +11,6 @@
 #include <zlib.h>
 
 #include "scoreio/formats/vld/format.h"
-#include "scoreio/formats/vld/writer.h"
 #include "utils/files.h"
 #include "utils/jsonrecordevents.h"
 #include "utils/jsonvalue.h"
@@ -361,11 +360,9 @@ void Reader::read(const std::string& path, Score& target, ScoreReadMode readMode
         if (textSize >= ReturnFreedAbove) malloc_trim(0);
         orderBeats(*score);
         postProcessScore();
-        if (mode == ScoreReadMode::Full) {
-            requireImportablePlacements(*score);
-            // Records that the file leaves empty are saved with their fields, so the save is measured.
-            requireReadable(Writer::fits(*score));
-        }
+        // Records that the file leaves empty are saved with their fields; the post-processing measures the
+        // save.
+        if (mode == ScoreReadMode::Full) requireImportablePlacements(*score);
     } catch (const std::exception&) {
         fail("parse JSON contents of", path);
     }

@@ -22,9 +22,9 @@ bool writeShrunk(const std::string& path, Score& score) try {
 
 } // namespace
 
-bool Writer::fits(Score& score) {
+bool Writer::fits(Score& score, uint64_t moreText) {
     score.shrink();
-    const bool fits = fitsWorkspaceFile(score.str());
+    const bool fits = fitsWorkspaceFile(score.str(), moreText);
     score.expand();
     return fits;
 }

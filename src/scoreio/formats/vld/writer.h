@@ -13,8 +13,9 @@ public:
     // Leaves the score expanded. Any failure throws ScoreIOErr::Write, and leaves an earlier file as it was.
     static void write(const std::string& path, Score& score);
 
-    // Whether the score would be saved: its text keeps to what the reader takes. Leaves it expanded.
-    static bool fits(Score& score);
+    // Whether the score would be saved: its text, and `moreText` bytes besides, keep to what the reader
+    // takes. Leaves it expanded.
+    static bool fits(Score& score, uint64_t moreText = 0);
 
     // The bytes of the file that holds this JSON text.
     static std::string pack(const std::string& text);
