@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const { test } = require('node:test');
 const zlib = require('node:zlib');
 const { tempFile, resultOf } = require('./support/engine');
-const { assertOpensWithin, assertScoreWithin } = require('./support/bounded');
+const { assertOpensWithin, assertScoreWithin, atTheCeilings } = require('./support/bounded');
 const { writeSong } = require('./support/gpsong');
 const { gp7, repeatedBand, xml } = require('./support/gpif');
 
@@ -201,177 +201,192 @@ test('a placement plays within the score, and placements of a track that overlap
   }
 });
 
-test('a workspace file is held to the ceilings of an import, so that whatever opens also saves', async () => {
-  const cases = [
-    [
-      '1.95 M empty beats',
-      scoreOf({ tracks: trackOf({ beats: ['{}', [',{}', 1.95e6 - 1]], patternTicks: 48, refs: [] }) }),
-    ],
-    ['1.95 M empty tracks', scoreOf({ tracks: ['{}', [',{}', 1.95e6 - 1]] })],
-    ['1.51 million values outside the beats', settingsOf(['],"settings":[0', [',0', 1.51e6], ']}'])],
-    [
-      '160,001 beats',
-      scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(160_001), patternTicks: 96, refs: [] }) }),
-    ],
-    [
-      '210,176 notes',
-      scoreOf({ tracks: trackOf({ beats: quarters(821, 256), patternTicks: 48, refs: [] }) }),
-    ],
-    [
-      '7.7 million values in beats',
-      scoreOf({ bars: 2, tracks: trackOf({ beats: wideRestsOf(159_999, 45), patternTicks: 96, refs: [] }) }),
-    ],
-    ['70,001 bars', scoreOf({ bars: 70_001, bpm: 900 })],
-    ['1,001 tracks', scoreOf({ tracks: ['{}', [',{}', 1000]] })],
-    [
-      '200,001 chord progressions',
-      scoreOf({ chords: ['{"progs":[],"progRefs":[{}', [',{}', 200_000], ']}'] }),
-    ],
-    ['a bar of 1000000/4', barsOf(1, '1000000/4')],
-    ['a bar of 65/4', barsOf(1, '65/4')],
-    ['a bar of 64/1', barsOf(1, '64/1')],
-    ['eleven hours', scoreOf({ bars: 19_800 })],
-  ];
-  for (const [name, parts] of cases) {
-    const report = assertScoreWithin(await workspaceFile('large.vld', parts));
-    const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
-    assert.equal(error, 'ScoreIOErrRead', name);
-  }
-});
-
-test('workspace files just under each ceiling open, play, save and sync within the bounds', async () => {
-  const rest = '{"id":0,"name":"","durTicks":1,"beats":[{"type":"rest","posTicks":0,"durTicks":1}]}';
-  const cases = [
-    [
-      '159,999 beats',
-      scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(159_999), patternTicks: 96, refs: [[0, 96]] }) }),
-    ],
-    [
-      '209,920 notes',
-      scoreOf({
-        bars: 205,
-        tracks: trackOf({ beats: quarters(820, 256), patternTicks: 9840, refs: [[0, 9840]] }),
-      }),
-    ],
-    [
-      '7.5 million values in beats',
-      scoreOf({
-        bars: 2,
-        tracks: trackOf({ beats: wideRestsOf(159_999, 43), patternTicks: 96, refs: [[0, 96]] }),
-      }),
-    ],
-    ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
-    [
-      'a bar of 64/4 and one of 32/1',
-      barsOf(1, '64/4').map((part) => (Array.isArray(part) ? [',{"timeSig":"32/1"}', 1] : part)),
-    ],
-    ['exactly ten hours', scoreOf({ bars: 18_000 })],
-    ['1,000 tracks', scoreOf({ tracks: ['{}', [',{}', 999]] })],
-    [
-      '199,999 placements',
-      scoreOf({
-        bars: 4167,
-        tracks: trackOf({
-          beats: restsOf(1),
-          patternTicks: 1,
-          refs: Array.from({ length: 199_999 }, (_, index) => [index, 1]),
+test(
+  'a workspace file is held to the ceilings of an import, so that whatever opens also saves',
+  atTheCeilings,
+  async () => {
+    const cases = [
+      [
+        '1.95 M empty beats',
+        scoreOf({ tracks: trackOf({ beats: ['{}', [',{}', 1.95e6 - 1]], patternTicks: 48, refs: [] }) }),
+      ],
+      ['1.95 M empty tracks', scoreOf({ tracks: ['{}', [',{}', 1.95e6 - 1]] })],
+      ['1.51 million values outside the beats', settingsOf(['],"settings":[0', [',0', 1.51e6], ']}'])],
+      [
+        '160,001 beats',
+        scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(160_001), patternTicks: 96, refs: [] }) }),
+      ],
+      [
+        '210,176 notes',
+        scoreOf({ tracks: trackOf({ beats: quarters(821, 256), patternTicks: 48, refs: [] }) }),
+      ],
+      [
+        '7.7 million values in beats',
+        scoreOf({
+          bars: 2,
+          tracks: trackOf({ beats: wideRestsOf(159_999, 45), patternTicks: 96, refs: [] }),
         }),
-      }),
-    ],
-    ['1.49 million values', settingsOf(['],"settings":[0', [',0', 1.49e6], ']}'])],
-    ['31 MiB of text', settingsOf(['],"settings":"', ['x', 31 * 2 ** 20], '"}'])],
-  ];
-  for (const [name, parts] of cases) {
-    const report = assertScoreWithin(await workspaceFile('large.vld', parts));
-    const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
-    assert.equal(error, null, name);
-  }
-});
+      ],
+      ['70,001 bars', scoreOf({ bars: 70_001, bpm: 900 })],
+      ['1,001 tracks', scoreOf({ tracks: ['{}', [',{}', 1000]] })],
+      [
+        '200,001 chord progressions',
+        scoreOf({ chords: ['{"progs":[],"progRefs":[{}', [',{}', 200_000], ']}'] }),
+      ],
+      ['a bar of 1000000/4', barsOf(1, '1000000/4')],
+      ['a bar of 65/4', barsOf(1, '65/4')],
+      ['a bar of 64/1', barsOf(1, '64/1')],
+      ['eleven hours', scoreOf({ bars: 19_800 })],
+    ];
+    for (const [name, parts] of cases) {
+      const report = assertScoreWithin(await workspaceFile('large.vld', parts));
+      const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+      assert.equal(error, 'ScoreIOErrRead', name);
+    }
+  },
+);
 
-test('imports at the ceilings of placements, played bars and chords save and open again, and one whose save would not is refused', () => {
-  const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
-  // Each bar repeated, so that it starts a pattern and is placed twice in every track.
-  const repeatedBars = ({ tracks, bars, tempo = 120 }) =>
-    writeSong(tempFile(`bars${tracks}x${bars}.gp5`), {
-      version: '5.10',
-      tempo,
-      bars: times(bars, (bar) => ({
-        repeatStart: true,
-        repeats: 1,
-        section: `Part ${bar}`.padEnd(40, '.'),
-        timeSig: bar % 2 ? [3, 4] : [4, 4],
-      })),
-      tracks: times(tracks, (track) => ({
-        name: `Guitar ${track}`,
-        bars: times(bars, () => [{ value: 1 }]),
-      })),
+test(
+  'workspace files just under each ceiling open, play, save and sync within the bounds',
+  atTheCeilings,
+  async () => {
+    const rest = '{"id":0,"name":"","durTicks":1,"beats":[{"type":"rest","posTicks":0,"durTicks":1}]}';
+    const cases = [
+      [
+        '159,999 beats',
+        scoreOf({ bars: 2, tracks: trackOf({ beats: restsOf(159_999), patternTicks: 96, refs: [[0, 96]] }) }),
+      ],
+      [
+        '209,920 notes',
+        scoreOf({
+          bars: 205,
+          tracks: trackOf({ beats: quarters(820, 256), patternTicks: 9840, refs: [[0, 9840]] }),
+        }),
+      ],
+      [
+        '7.5 million values in beats',
+        scoreOf({
+          bars: 2,
+          tracks: trackOf({ beats: wideRestsOf(159_999, 43), patternTicks: 96, refs: [[0, 96]] }),
+        }),
+      ],
+      ['70,000 bars of 1/4: 9.7 hours', barsOf(70_000, '1/4')],
+      [
+        'a bar of 64/4 and one of 32/1',
+        barsOf(1, '64/4').map((part) => (Array.isArray(part) ? [',{"timeSig":"32/1"}', 1] : part)),
+      ],
+      ['exactly ten hours', scoreOf({ bars: 18_000 })],
+      ['1,000 tracks', scoreOf({ tracks: ['{}', [',{}', 999]] })],
+      [
+        '199,999 placements',
+        scoreOf({
+          bars: 4167,
+          tracks: trackOf({
+            beats: restsOf(1),
+            patternTicks: 1,
+            refs: Array.from({ length: 199_999 }, (_, index) => [index, 1]),
+          }),
+        }),
+      ],
+      ['1.49 million values', settingsOf(['],"settings":[0', [',0', 1.49e6], ']}'])],
+      ['31 MiB of text', settingsOf(['],"settings":"', ['x', 31 * 2 ** 20], '"}'])],
+    ];
+    for (const [name, parts] of cases) {
+      const report = assertScoreWithin(await workspaceFile('large.vld', parts));
+      const error = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+      assert.equal(error, null, name);
+    }
+  },
+);
+
+test(
+  'imports at the ceilings of placements, played bars and chords save and open again, and one whose save would not is refused',
+  atTheCeilings,
+  () => {
+    const times = (count, make) => Array.from({ length: count }, (_, index) => make(index));
+    // Each bar repeated, so that it starts a pattern and is placed twice in every track.
+    const repeatedBars = ({ tracks, bars, tempo = 120 }) =>
+      writeSong(tempFile(`bars${tracks}x${bars}.gp5`), {
+        version: '5.10',
+        tempo,
+        bars: times(bars, (bar) => ({
+          repeatStart: true,
+          repeats: 1,
+          section: `Part ${bar}`.padEnd(40, '.'),
+          timeSig: bar % 2 ? [3, 4] : [4, 4],
+        })),
+        tracks: times(tracks, (track) => ({
+          name: `Guitar ${track}`,
+          bars: times(bars, () => [{ value: 1 }]),
+        })),
+      });
+    // A chord diagram on every beat: one chord in the progression of its track for each.
+    const diagram = xml({
+      Property: {
+        $name: 'DiagramCollection',
+        Items: { Item: { $id: 1, $name: 'Am', Diagram: { $baseFret: 1, Fret: { $string: 0, $fret: 2 } } } },
+      },
     });
-  // A chord diagram on every beat: one chord in the progression of its track for each.
-  const diagram = xml({
-    Property: {
-      $name: 'DiagramCollection',
-      Items: { Item: { $id: 1, $name: 'Am', Diagram: { $baseFret: 1, Fret: { $string: 0, $fret: 2 } } } },
-    },
-  });
-  const chords = (band, repeated = false) =>
-    tempFile(
-      `chords${band.tracks}x${band.count}.gp`,
-      gp7(
-        repeatedBand(band)
-          .replace('<Beat id="0">', '<Beat id="0"><Chord>1</Chord>')
-          .replaceAll('<Property name="Tuning">', `${diagram}<Property name="Tuning">`)
-          .replaceAll(
-            '<MasterBar>',
-            repeated ? '<MasterBar><Repeat start="true" end="true" count="2"/>' : '<MasterBar>',
-          ),
-      ),
-    );
-  // Fifty guitars of repeated bars, each a chord with a diagram: three placements and a chord on every bar of
-  // every track, some 1,150 values outside the beats for each bar.
-  const guitars = (bars) => chords({ tracks: 50, count: bars, beats: 1 }, true);
-  // Five guitars of 100 bars of sixteenths, 8,000 beats that each carry a text of `length` bytes.
-  const texts = (length) =>
-    tempFile(
-      `texts${length}.gp`,
-      gp7(
-        repeatedBand({ tracks: 5, count: 100 }).replace(
-          '<Beat id="0">',
-          `<Beat id="0"><FreeText>${'x'.repeat(length)}</FreeText>`,
+    const chords = (band, repeated = false) =>
+      tempFile(
+        `chords${band.tracks}x${band.count}.gp`,
+        gp7(
+          repeatedBand(band)
+            .replace('<Beat id="0">', '<Beat id="0"><Chord>1</Chord>')
+            .replaceAll('<Property name="Tuning">', `${diagram}<Property name="Tuning">`)
+            .replaceAll(
+              '<MasterBar>',
+              repeated ? '<MasterBar><Repeat start="true" end="true" count="2"/>' : '<MasterBar>',
+            ),
         ),
-      ),
-    );
-  const cases = [
-    [
-      '195,000 placements: 50 tracks of 1,300 bars, each repeated',
-      repeatedBars({ tracks: 50, bars: 1300 }),
-      true,
-    ],
-    [
-      '40,000 bars played: 20,000 repeated at 900 bpm',
-      repeatedBars({ tracks: 1, bars: 20_000, tempo: 900 }),
-      true,
-    ],
-    [
-      '160,000 chords: five guitars of 2,000 bars, a diagram on each beat',
-      chords({ tracks: 5, count: 2000 }),
-      true,
-    ],
-    ['1,240 bars of 50 guitars, just under the values outside the beats', guitars(1240), true],
-    // It passes every ceiling of the import, but its save would not open again.
-    ['1,250 bars of 50 guitars, just over them', guitars(1250), false],
-    ['texts of 4,000 bytes on 8,000 beats: 32 MB', texts(4000), true],
-    ['texts of 4,400 bytes on 8,000 beats, refused as they are read', texts(4400), false],
-  ];
-  for (const [name, file, opens] of cases) {
-    const errors = assertScoreWithin(file).answers.map(({ error }) => error);
-    if (opens)
-      assert.ok(
-        errors.every((error) => error === null),
-        `${name}: ${errors}`,
       );
-    else assert.deepEqual(errors.slice(0, 3), [null, 'ScoreIOErrRead', 'ScoreIOErrWrite'], name);
-  }
-});
+    // Fifty guitars of repeated bars, each a chord with a diagram: three placements and a chord on every bar of
+    // every track, some 1,150 values outside the beats for each bar.
+    const guitars = (bars) => chords({ tracks: 50, count: bars, beats: 1 }, true);
+    // Five guitars of 100 bars of sixteenths, 8,000 beats that each carry a text of `length` bytes.
+    const texts = (length) =>
+      tempFile(
+        `texts${length}.gp`,
+        gp7(
+          repeatedBand({ tracks: 5, count: 100 }).replace(
+            '<Beat id="0">',
+            `<Beat id="0"><FreeText>${'x'.repeat(length)}</FreeText>`,
+          ),
+        ),
+      );
+    const cases = [
+      [
+        '195,000 placements: 50 tracks of 1,300 bars, each repeated',
+        repeatedBars({ tracks: 50, bars: 1300 }),
+        true,
+      ],
+      [
+        '40,000 bars played: 20,000 repeated at 900 bpm',
+        repeatedBars({ tracks: 1, bars: 20_000, tempo: 900 }),
+        true,
+      ],
+      [
+        '160,000 chords: five guitars of 2,000 bars, a diagram on each beat',
+        chords({ tracks: 5, count: 2000 }),
+        true,
+      ],
+      ['1,240 bars of 50 guitars, just under the values outside the beats', guitars(1240), true],
+      // It passes every ceiling of the import, but its save would not open again.
+      ['1,250 bars of 50 guitars, just over them', guitars(1250), false],
+      ['texts of 4,000 bytes on 8,000 beats: 32 MB', texts(4000), true],
+      ['texts of 4,400 bytes on 8,000 beats, refused as they are read', texts(4400), false],
+    ];
+    for (const [name, file, opens] of cases) {
+      const errors = assertScoreWithin(file).answers.map(({ error }) => error);
+      if (opens)
+        assert.ok(
+          errors.every((error) => error === null),
+          `${name}: ${errors}`,
+        );
+      else assert.deepEqual(errors.slice(0, 3), [null, 'ScoreIOErrRead', 'ScoreIOErrWrite'], name);
+    }
+  },
+);
 
 // A chord of `notes` notes on a tick, with an effect of that name.
 function chord(notes, effect = '') {
@@ -405,34 +420,38 @@ test('a small file that plays millions of events, or long names on many, costs w
   }
 });
 
-test('a Guitar Pro 7 file that opens also saves and opens again, up to the ceilings of beats, notes and techniques', () => {
-  // Each note of the last two with seven techniques.
-  const techniques = {
-    note: { Vibrato: 'Slight', LetRing: '', Accent: 8, Ornament: 'UpperMordent' },
-    properties: { PalmMuted: { Enable: '' }, Tapped: { Enable: '' }, HarmonicType: { HType: 'Natural' } },
-  };
-  const cases = [
-    ['five guitars of 1,600 bars of sixteenths: 53 minutes', { tracks: 5, count: 1600 }, true],
-    [
-      '160,000 beats, each a note with two techniques',
-      { tracks: 5, count: 2000, note: { LetRing: '' }, properties: { PalmMuted: { Enable: '' } } },
-      true,
-    ],
-    ['403,200 techniques', { tracks: 5, count: 120, chord: 6, ...techniques }, true],
-    ['436,800 techniques', { tracks: 5, count: 130, chord: 6, ...techniques }, false],
-    // Refused as its techniques are read, before the score is built.
-    ['1.47 million techniques', { tracks: 5, count: 437, chord: 6, ...techniques }, false],
-  ];
-  for (const [name, band, opens] of cases) {
-    const report = assertScoreWithin(tempFile('band.gp', gp7(repeatedBand(band))));
-    const [saved, reopened] = ['wsSaveScore', 'wsOpenScore'].map(
-      (call) => report.answers.findLast((answer) => answer.name === call).error,
-    );
-    const first = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
-    if (opens) assert.deepEqual([first, saved, reopened], [null, null, null], name);
-    else assert.equal(first, 'ScoreIOErrRead', name);
-  }
-});
+test(
+  'a Guitar Pro 7 file that opens also saves and opens again, up to the ceilings of beats, notes and techniques',
+  atTheCeilings,
+  () => {
+    // Each note of the last two with seven techniques.
+    const techniques = {
+      note: { Vibrato: 'Slight', LetRing: '', Accent: 8, Ornament: 'UpperMordent' },
+      properties: { PalmMuted: { Enable: '' }, Tapped: { Enable: '' }, HarmonicType: { HType: 'Natural' } },
+    };
+    const cases = [
+      ['five guitars of 1,600 bars of sixteenths: 53 minutes', { tracks: 5, count: 1600 }, true],
+      [
+        '160,000 beats, each a note with two techniques',
+        { tracks: 5, count: 2000, note: { LetRing: '' }, properties: { PalmMuted: { Enable: '' } } },
+        true,
+      ],
+      ['403,200 techniques', { tracks: 5, count: 120, chord: 6, ...techniques }, true],
+      ['436,800 techniques', { tracks: 5, count: 130, chord: 6, ...techniques }, false],
+      // Refused as its techniques are read, before the score is built.
+      ['1.47 million techniques', { tracks: 5, count: 437, chord: 6, ...techniques }, false],
+    ];
+    for (const [name, band, opens] of cases) {
+      const report = assertScoreWithin(tempFile('band.gp', gp7(repeatedBand(band))));
+      const [saved, reopened] = ['wsSaveScore', 'wsOpenScore'].map(
+        (call) => report.answers.findLast((answer) => answer.name === call).error,
+      );
+      const first = report.answers.find((answer) => answer.name === 'wsOpenScore').error;
+      if (opens) assert.deepEqual([first, saved, reopened], [null, null, null], name);
+      else assert.equal(first, 'ScoreIOErrRead', name);
+    }
+  },
+);
 
 test('the beats of a workspace file read as every record does: defaults for what does not fit, the last of a key', async () => {
   const beats = [

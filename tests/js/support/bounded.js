@@ -9,6 +9,11 @@ const { sine, wavFile } = require('./sound');
 // A sanitizer's runtime makes every call slower and every allocation larger, each by a factor of its own: under
 // one, only the answers are checked.
 const measures = !nodeEnvironment.LD_PRELOAD;
+// The options of a test of files at the ceilings. ThreadSanitizer looks for races between threads: such files,
+// met one call at a time, take it many minutes each and show it none, so those tests run without it.
+const atTheCeilings = {
+  skip: /libtsan/.test(nodeEnvironment.LD_PRELOAD ?? '') && 'files at the ceilings, one call at a time',
+};
 
 // The longest score that may be synthesised: some ten hours at the export's rate.
 const MaxSynthFrames = 10 * 3600 * 44100;
@@ -73,6 +78,8 @@ function openInProcess(file, workspace, everything = false, recording = '') {
         tempFile('synth.mp3'),
       ],
       env: { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null', SDL_DISKAUDIODELAY: '1' },
+      // A sanitizer makes a file at the ceilings take minutes.
+      timeout: measures ? 120000 : 600000,
     },
   );
   const line = run.stdout.split('\n').find((text) => text.startsWith('report '));
@@ -107,4 +114,4 @@ function assertScoreWithin(file, { seconds = 2, megabytes = 512, recording = '' 
   return assertWithin(openInProcess(file, '', true, recording), seconds, megabytes);
 }
 
-module.exports = { assertOpensWithin, assertScoreWithin, MaxSynthFrames };
+module.exports = { assertOpensWithin, assertScoreWithin, atTheCeilings, MaxSynthFrames };
