@@ -35,7 +35,12 @@ test(
   },
   () => {
     const tools = fakeTools();
-    const install = path.resolve(__dirname, '../../scripts/install.js');
+    // A copy of the set-up, which the unprivileged user can read wherever the project lies.
+    const scripts = path.join(tools, 'scripts');
+    fs.mkdirSync(scripts, { mode: 0o755 });
+    for (const name of ['install.js', 'common.js', 'packages.txt'])
+      fs.copyFileSync(path.resolve(__dirname, '../../scripts', name), path.join(scripts, name));
+    const install = path.join(scripts, 'install.js');
     const asUser =
       process.getuid() === 0 ? ['/usr/bin/setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : [];
     const [command, ...args] = [
@@ -44,7 +49,7 @@ test(
       '-e',
       `require(${JSON.stringify(install)}).install(['build'])`,
     ];
-    const setup = spawnSync(command, args, { encoding: 'utf8', env: { PATH: tools } });
+    const setup = spawnSync(command, args, { cwd: tools, encoding: 'utf8', env: { PATH: tools } });
     assert.equal(setup.status, 1, setup.stderr);
     const named = setup.stderr.match(/As root, run:\n {2}(.*)\n/)?.[1];
     assert.ok(named, setup.stderr);
