@@ -48,6 +48,7 @@ export type ErrorName =
 /** Given to the completion callback only. */
 export type ErrorText =
   | 'Too few parameters' // `initLog` without arguments.
+  | 'Unknown log level' // `initLog` with a level that is none of the five: the log stays as it was.
   | 'Workspace is empty' // A workspace call without an open score; `wsGetLayoutForTrack` for a track it lacks.
   | 'Failed to retrieve sync data'; // `wsGetSync` with no sync data in use.
 

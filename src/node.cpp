@@ -158,6 +158,7 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
     };
     startInLanes({.name = method.name,
                   .lanes = method.lanes,
+                  .home = loop.get(),
                   .worker = std::make_shared<NodeWorker>(info, method.completionIndex, loop),
                   .run = [&method](NodeWorker& call) { runBody(method, call); },
                   .done = answer});
@@ -194,10 +195,15 @@ private:
 thread_local std::map<napi_env, EngineUse> engineUses;
 
 Napi::Object init(Napi::Env env, Napi::Object exports) {
-    engineUses.try_emplace(env);
-    env.AddCleanupHook([env] { engineUses.erase(env); });
-
     const auto loop = NodeLoop::open(env);
+    // Runs before the loop closes, as the hooks run in the reverse order. The environment's calls end with
+    // it, and the others go on.
+    engineUses.try_emplace(env);
+    env.AddCleanupHook([env, home = loop.get()] {
+        endCallsFrom(home);
+        engineUses.erase(env);
+    });
+
     const auto add = [&](const std::string& name, auto function) {
         exports.Set(name, Napi::Function::New(env, function, name));
     };

@@ -29,7 +29,12 @@ std::atomic<bool> errorCallbackEnabled = true;
 
 void initLog(NodeWorker& call) {
     if (call.getParamCount() == 0) return call.setError("Too few parameters");
-    logger::init(call.getPathParam(0), call.getStringParam(1));
+    const std::string level = call.getStringParam(1);
+    if (logger::init(call.getPathParam(0), level)) return;
+    // Said in the log that stays, since a mistyped level would otherwise leave the application without one.
+    logger::error << "There is no log level '" << level << "', so the log stays as it was"
+                  << "\n";
+    call.setError("Unknown log level");
 }
 
 void setErrorCallback(NodeWorker& call) {

@@ -15,17 +15,28 @@ namespace {
 
 constexpr int LaneCount = std::bit_width(unsigned{Lane::Bank});
 
+struct QueuedCall : LaneCall {
+    uint64_t order;       // Counts the calls made before it.
+    bool running = false; // Taken by its thread, which alone ends it then.
+};
+
 struct LaneState {
-    std::deque<std::shared_ptr<LaneCall>> calls; // A running call stays at the front of all its lanes.
+    std::deque<std::shared_ptr<QueuedCall>> calls; // A running call stays at the front of all its lanes.
     std::condition_variable changed;
     std::thread thread;
 };
 
-std::mutex mutex; // Guards the three below.
+struct CancelledCall {
+    std::weak_ptr<NodeWorker> worker;
+    uint64_t callsMadeBefore; // A call from here on was made after the cancel.
+};
+
+std::mutex mutex; // Guards the four below.
 std::array<LaneState, LaneCount> lanes;
 bool stopping = false;
+uint64_t callsMade = 0;
 // For each name, the call that its cancel ended last, while it is still in its lanes.
-std::map<std::string, std::weak_ptr<NodeWorker>, std::less<>> cancelledCalls;
+std::map<std::string, CancelledCall, std::less<>> cancelledCalls;
 std::condition_variable callsLeft; // For plain calls that wait for those made before them.
 
 void forEachLane(unsigned chosen, auto visit) {
@@ -49,19 +60,26 @@ bool hasReadyCall(const LaneState& lane) {
     return ready;
 }
 
-std::shared_ptr<LaneCall> awaitCall(LaneState& lane) {
+std::shared_ptr<QueuedCall> awaitCall(LaneState& lane) {
     std::unique_lock lock(mutex);
     lane.changed.wait(lock, [&] { return stopping || hasReadyCall(lane); });
-    return stopping ? nullptr : lane.calls.front();
+    if (stopping) return nullptr;
+    lane.calls.front()->running = true;
+    return lane.calls.front();
+}
+
+// Once the call has stopped, a cancel is for the next call of its name, even before this one's answer is
+// delivered. Compared by owner: locking the weak pointers could make this thread the last owner of another
+// frame.
+void forgetCancel(const LaneCall& call) {
+    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
+        const auto& worker = cancelled.second.worker;
+        return !worker.owner_before(call.worker) && !call.worker.owner_before(worker);
+    });
 }
 
 void leaveLanes(const LaneCall& call) {
-    // Once the call has stopped, a cancel is for the next call of its name, even before this one's answer is
-    // delivered. Compared by owner: locking the weak pointers could make this thread the last owner of
-    // another frame.
-    std::erase_if(cancelledCalls, [&](const auto& cancelled) {
-        return !cancelled.second.owner_before(call.worker) && !call.worker.owner_before(cancelled.second);
-    });
+    forgetCancel(call);
     forEachLaneOf(call, [](LaneState& lane) {
         lane.calls.pop_front();
         if (!lane.calls.empty()) homeOf(*lane.calls.front()).changed.notify_one();
@@ -87,9 +105,10 @@ void startInLanes(LaneCall call) {
         call.done(std::move(call.worker));
         return;
     }
-    const auto shared = std::make_shared<LaneCall>(std::move(call));
+    const auto shared = std::make_shared<QueuedCall>(QueuedCall{std::move(call), 0});
     LaneState& home = homeOf(*shared);
     const std::lock_guard lock(mutex);
+    shared->order = callsMade++;
     if (!home.thread.joinable()) home.thread = std::thread(serve, std::ref(home));
     forEachLaneOf(*shared, [&](LaneState& lane) { lane.calls.push_back(shared); });
     home.changed.notify_one();
@@ -98,7 +117,7 @@ void startInLanes(LaneCall call) {
 void awaitLanes(unsigned callLanes) {
     // A lane's calls leave it in order, so the last of each goes last. Released after the lock: a call that
     // stopLanes has dropped still owns its frame.
-    std::vector<std::pair<const LaneState*, std::shared_ptr<LaneCall>>> lastCalls;
+    std::vector<std::pair<const LaneState*, std::shared_ptr<QueuedCall>>> lastCalls;
     std::unique_lock lock(mutex);
     forEachLane(callLanes, [&](const LaneState& lane) {
         if (!lane.calls.empty()) lastCalls.emplace_back(&lane, lane.calls.back());
@@ -112,19 +131,43 @@ void awaitLanes(unsigned callLanes) {
 
 bool cancelInLanes(std::string_view name) {
     const std::lock_guard lock(mutex);
-    // A second cancel for the same call does nothing: the next one was asked for on its own.
-    if (const auto found = cancelledCalls.find(name);
-        found != cancelledCalls.end() && !found->second.expired())
-        return true;
+    const auto previous = cancelledCalls.find(name);
+    const bool stillStopping = previous != cancelledCalls.end() && !previous->second.worker.expired();
+    std::shared_ptr<QueuedCall> earliest;
+    bool madeSince = false;
     for (const LaneState& lane : lanes) {
         for (const auto& call : lane.calls) {
-            if (call->name != name) continue;
-            call->worker->cancel();
-            cancelledCalls.insert_or_assign(std::string(name), call->worker);
-            return true;
+            if (call->name != name || call->worker->isCancelled()) continue;
+            if (!earliest || call->order < earliest->order) earliest = call;
+            madeSince = madeSince || (stillStopping && call->order >= previous->second.callsMadeBefore);
         }
     }
-    return false;
+    // A second cancel for the same call does nothing: the next one was asked for on its own. Once a call of
+    // the name has been made since, the cancel is no second one, and ends the earliest that is left.
+    if (!earliest || (stillStopping && !madeSince)) return stillStopping;
+    earliest->worker->cancel();
+    cancelledCalls.insert_or_assign(std::string(name), CancelledCall{earliest->worker, callsMade});
+    return true;
+}
+
+void endCallsFrom(const NodeLoop* home) {
+    // Released after the lock, as in awaitLanes.
+    std::vector<std::shared_ptr<QueuedCall>> dropped;
+    const std::lock_guard lock(mutex);
+    for (LaneState& lane : lanes) {
+        std::erase_if(lane.calls, [&](const std::shared_ptr<QueuedCall>& call) {
+            if (call->home != home) return false;
+            call->worker->cancel();
+            if (call->running) return false;
+            forgetCancel(*call);
+            dropped.push_back(call);
+            return true;
+        });
+    }
+    for (LaneState& lane : lanes) {
+        if (!lane.calls.empty()) homeOf(*lane.calls.front()).changed.notify_one();
+    }
+    callsLeft.notify_all();
 }
 
 void stopLanes() {

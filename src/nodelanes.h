@@ -11,6 +11,8 @@
 
 #include "nodeworker.h"
 
+class NodeLoop;
+
 enum Lane : unsigned {
     AtOnce = 0, // Runs on the JavaScript thread as it is called, and must not wait for anything.
     General = 1 << 0,
@@ -25,6 +27,7 @@ enum Lane : unsigned {
 struct LaneCall {
     std::string_view name;
     unsigned lanes;
+    const NodeLoop* home; // The environment that made the call, which may end before it does.
     std::shared_ptr<NodeWorker> worker;
     std::function<void(NodeWorker&)> run;
     // Takes the frame back after `run`, and must not wait for anything.
@@ -38,10 +41,15 @@ void startInLanes(LaneCall call);
 // waits for the JavaScript thread, so that it may wait here, in a completion callback too.
 void awaitLanes(unsigned callLanes);
 
-// Cancels the earliest call of that name, running or else waiting, and tells whether there is one. Until the
-// call that it cancelled has stopped, a cancel of that name does nothing more; from then on, even before that
-// call's answer is delivered, it is for the next call of the name.
+// Cancels the earliest call of that name that is not cancelled yet, running or else waiting, and tells
+// whether there is one. Until the call that it cancelled has stopped, a cancel of that name does nothing
+// more, unless a call of the name was made since; from then on, even before that call's answer is delivered,
+// it is for the next call of the name.
 bool cancelInLanes(std::string_view name);
+
+// For an environment that ends: cancels its running calls and drops its waiting ones, whose answers nobody
+// would receive. The calls of other environments go on.
+void endCallsFrom(const NodeLoop* home);
 
 // Drops the waiting calls, cancels the running ones and ends the threads once those have returned.
 void stopLanes();

@@ -39,9 +39,11 @@ std::string linePrefix(int level) {
 
 } // namespace
 
-void init(const std::string& path, std::string_view levelName) {
+bool init(const std::string& path, std::string_view levelName) {
     const auto* found = std::ranges::find(levelNames, levelName);
-    if (found != levelNames.end()) init(path, static_cast<int>(found - levelNames.begin()));
+    if (found == levelNames.end()) return false;
+    init(path, static_cast<int>(found - levelNames.begin()));
+    return true;
 }
 
 void init(const std::string& path, int level) {

@@ -11,8 +11,9 @@ namespace logger {
 
 inline constexpr std::array<std::string_view, 5> levelNames{"error", "warn", "info", "verbose", "debug"};
 
-// Sets the log file (none for an empty path) and the highest level written. An unknown name changes nothing.
-void init(const std::string& path, std::string_view levelName);
+// Sets the log file (none for an empty path) and the highest level written, and tells whether the name is one
+// of the levels. An unknown name changes nothing.
+bool init(const std::string& path, std::string_view levelName);
 void init(const std::string& path, int level);
 std::string getLogPath();
 

@@ -47,7 +47,6 @@ test('a checksum is the SHA-256 of a file that can be read whole', async () => {
 
 test('the log takes a path only with a known level, and the token follows its content', async () => {
   const log = tempFile('token.log', 'first');
-  assert.equal(vld.initLog(log, 'Error'), null);
   assert.equal(vld.getToken(), '');
   await resultOf('initLog', log, 'error');
   const token = await resultOf('getToken');

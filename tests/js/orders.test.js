@@ -2,7 +2,7 @@
 // Calls in the orders in which an application may make them, each run in a process of its own.
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { tempFile, runInProcess } = require('./support/engine');
+const { addonPath, tempFile, runInProcess } = require('./support/engine');
 const { bankBytes } = require('./support/bank');
 const { writeSong } = require('./support/gpsong');
 const { sine, wavFile } = require('./support/sound');
@@ -68,33 +68,109 @@ test('a step of an export that never began, or that another export ended, fails 
   );
 });
 
-test('a cancel made after a cancelled sync has stopped, before its answer, ends the next sync', () => {
+// A score, a recording of it long enough that a sync can be cancelled while it runs, and a short one.
+let pieces;
+function syncPieces() {
+  if (pieces) return pieces;
   const long = makeTune({ bars: 200, notesPerBar: 16, rate: 22050 });
   const short = makeTune({ bars: 16, rate: 22050 });
-  const report = run(
-    async (vld, score, longRecording, shortRecording) => {
-      vld.wsOpenScore(score, '');
-      const sync = (recording, progress = () => {}) =>
-        new Promise((resolve) =>
-          vld.wsAutoSyncAsync(recording, (error, result) => resolve(JSON.parse(result).points), progress),
-        );
-      let started;
-      const first = sync(longRecording, () => started());
-      await new Promise((resolve) => (started = resolve));
-      vld.wsCancelAutoSync();
-      // A plain workspace call returns once the first has stopped, and its answer waits for this thread.
-      vld.wsGetSync();
-      const second = sync(shortRecording);
-      vld.wsCancelAutoSync();
-      console.log(`report ${JSON.stringify({ first: await first, second: await second })}`);
-    },
-    [
-      writeSong(tempFile('cancel.gp5'), short.song),
-      tempFile('cancel-long.wav', wavFile([long.signal], 22050)),
-      tempFile('cancel-short.wav', wavFile([short.signal], 22050)),
-    ],
-  );
+  pieces = {
+    score: writeSong(tempFile('sync.gp5'), short.song),
+    long: tempFile('sync-long.wav', wavFile([long.signal], 22050)),
+    short: tempFile('sync-short.wav', wavFile([short.signal], 22050)),
+  };
+  return pieces;
+}
+
+// Runs order(vld, sync, pieces, addonPath) in a process of its own, with the score open, and reports what it
+// answers. sync(recording, progress) resolves to the points that "wsAutoSyncAsync" answers.
+function runSyncs(order) {
+  const main = `async (vld, pieces, addonPath) => {
+    vld.wsOpenScore(pieces.score, '');
+    const sync = (recording, progress = () => {}) =>
+      new Promise((resolve) =>
+        vld.wsAutoSyncAsync(recording, (error, result) => resolve(JSON.parse(result).points), progress),
+      );
+    const report = await (${order})(vld, sync, pieces, addonPath);
+    console.log('report ' + JSON.stringify(report));
+  }`;
+  return run(main, [syncPieces(), addonPath]);
+}
+
+test('a cancel made after a cancelled sync has stopped, before its answer, ends the next sync', () => {
+  const report = runSyncs(async (vld, sync, pieces) => {
+    let started;
+    const first = sync(pieces.long, () => started());
+    await new Promise((resolve) => (started = resolve));
+    vld.wsCancelAutoSync();
+    // A plain workspace call returns once the first has stopped, and its answer waits for this thread.
+    vld.wsGetSync();
+    const second = sync(pieces.short);
+    vld.wsCancelAutoSync();
+    return { first: await first, second: await second };
+  });
   assert.deepEqual([report.first, report.second], [[], []]);
+});
+
+test('a cancel in the tick of the sync that it follows ends that sync, while the cancelled one still stops', () => {
+  const report = runSyncs(async (vld, sync, pieces) => {
+    let started;
+    const first = sync(pieces.long, () => started());
+    await new Promise((resolve) => (started = resolve));
+    vld.wsCancelAutoSync();
+    const second = sync(pieces.short);
+    vld.wsCancelAutoSync();
+    // With nothing asked for since, this is a second cancel of the second sync, and the third runs.
+    vld.wsCancelAutoSync();
+    const third = sync(pieces.short);
+    return { first: await first, second: await second, third: (await third).length };
+  });
+  assert.deepEqual(report, { first: [], second: [], third: 16, log: [] });
+});
+
+test('a Worker that ends takes its sync with it, and the calls of the main thread go on', () => {
+  const report = runSyncs(async (vld, sync, pieces, addonPath) => {
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker(
+      `const { parentPort, workerData } = require('node:worker_threads');
+      const vld = require(workerData.addonPath);
+      vld.wsOpenScore(workerData.pieces.score, '');
+      vld.wsAutoSyncAsync(workerData.pieces.long, () => {}, () => parentPort.postMessage('started'));`,
+      { eval: true, workerData: { addonPath, pieces } },
+    );
+    await new Promise((resolve) => worker.once('message', resolve));
+    const mine = sync(pieces.short);
+    await worker.terminate();
+    const stored = JSON.parse(vld.wsGetScore()).sync.map((stored) => stored.points.length);
+    return { stored, mine: (await mine).length };
+  });
+  assert.deepEqual(report, { stored: [16], mine: 16, log: [] });
+});
+
+test('a log level that is none of the five is refused, in the answer and the log, and changes nothing', () => {
+  const [log, other] = [tempFile('kept.log'), tempFile('refused.log')];
+  const report = run(
+    async (vld, log, other) => {
+      const fs = require('node:fs');
+      vld.initLog(log, 'error');
+      const answers = [vld.initLog(other, 'loud')];
+      for (const level of ['Error', '', null])
+        answers.push(await new Promise((resolve) => vld.initLogAsync(other, level, resolve)));
+      const file = fs.readFileSync(log, 'utf8');
+      console.log(`report ${JSON.stringify({ answers, other: fs.existsSync(other), file })}`);
+    },
+    [log, other],
+  );
+  const refusal = (level) => `[error] There is no log level '${level}', so the log stays as it was`;
+  const logged = [refusal('loud'), refusal('Error'), refusal(''), refusal('')];
+  assert.deepEqual(report.answers, [null, 'Unknown log level', 'Unknown log level', 'Unknown log level']);
+  // The path stays: the lines go to the first file only.
+  assert.deepEqual(report.log, logged);
+  assert.deepEqual(
+    report.file.split('\n').map((line) => line.slice(22)),
+    [...logged, ''],
+  );
+  assert.equal(report.other, false);
 });
 
 test('tags of a file that cannot be read are null, with the reason in the log and the error callback', () => {

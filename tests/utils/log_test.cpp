@@ -42,8 +42,8 @@ TEST(Log, WritesChosenLevelsToOutputAndFile) {
     testing::internal::CaptureStdout();
     logger::info << "below the default level"
                  << "\n";
-    logger::init(dir.path("log"), "info");
-    logger::init("", "Verbose");
+    EXPECT_TRUE(logger::init(dir.path("log"), "info"));
+    EXPECT_FALSE(logger::init("", "Verbose"));
     logger::error << 3.14159265 << " " << -7 << " ends in a break\n";
     logger::info << "goes on";
     logger::verbose << "filtered"
