@@ -140,6 +140,7 @@ Napi::Value callSync(const Method& method, const Napi::CallbackInfo& info,
     logger::verbose << "Calling " << method.name << " Sync..."
                     << "\n";
     NodeWorker call(info, method.completionIndex, loop);
+    call.cancelWithEnvironment(loop.get());
     // The workspace's lock alone would let it overtake the "Async" calls that wait for their turn.
     if (method.lanes & Lane::Workspace) awaitLanes(method.lanes);
     runBody(method, call);

@@ -43,6 +43,7 @@ NodeLoop::NodeLoop(Napi::Env env)
     uv_poll_start(&poll, UV_READABLE,
                   [](uv_poll_t* ready, int, int) { static_cast<NodeLoop*>(ready->data)->runPending(); });
     uv_unref(handle());
+    probe = Napi::Persistent(env.RunScript("(function () {})").As<Napi::Function>());
 }
 
 std::shared_ptr<NodeLoop> NodeLoop::open(Napi::Env env) {
@@ -58,6 +59,7 @@ std::shared_ptr<NodeLoop> NodeLoop::open(Napi::Env env) {
 void NodeLoop::close(napi_async_cleanup_hook_handle hook) {
     cleanupHook = hook;
     functions.clear();
+    probe.Reset();
     uv_close(handle(), [](uv_handle_t* closed) {
         const auto loop = std::move(static_cast<NodeLoop*>(closed->data)->self);
         napi_remove_async_cleanup_hook(loop->cleanupHook);
@@ -128,6 +130,13 @@ void NodeLoop::wait() {
     uv_run(poll.loop, runPending() ? UV_RUN_NOWAIT : UV_RUN_ONCE);
     runPending();
     turningLoop = false;
+}
+
+bool NodeLoop::isEnding() {
+    if (probe.IsEmpty()) return true;
+    const Napi::HandleScope handles(env);
+    napi_value ignored = nullptr;
+    return napi_call_function(env, env.Undefined(), probe.Value(), 0, nullptr, &ignored) != napi_ok;
 }
 
 void NodeLoop::beginCall() {

@@ -32,6 +32,11 @@ public:
     // could not hold one more task inside it.
     void wait();
 
+    // Inside a plain call, on this thread: tells whether Node is ending the environment. A Worker's end, or
+    // the process's exit, stops the environment's JavaScript, which native code notices only when it calls
+    // some.
+    bool isEnding();
+
     // Only calls in flight, and what this thread has posted to itself, keep the process alive.
     void beginCall();
     void endCall();
@@ -53,6 +58,7 @@ private:
     Napi::Env env;
     const std::thread::id thread = std::this_thread::get_id();
     std::map<int64_t, Napi::FunctionReference> functions;
+    Napi::FunctionReference probe; // Does nothing, in JavaScript: a native function would not notice the end.
     int callsInFlight = 0;
     int deliveryDepth = 0;          // Tasks running, each inside the one before.
     bool turningLoop = false;       // A wait is inside uv_run.

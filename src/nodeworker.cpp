@@ -6,6 +6,7 @@
 
 #include <napi.h>
 
+#include "nodeloop.h"
 #include "utils/jsonvalue.h"
 #include "utils/numbers.h"
 
@@ -14,6 +15,8 @@ namespace {
 constexpr double ProgressStep = 0.01;
 // A long stage that moves the whole by less than a step still shows that it moves, this often.
 constexpr auto ReportInterval = std::chrono::milliseconds(500);
+// A plain call asks this often whether its environment ends: well within the half second that a cancel takes.
+constexpr auto ProbeInterval = std::chrono::milliseconds(50);
 constexpr size_t LongestJavaScriptString = (size_t{1} << 29) - 24;
 
 // Stands for a function or an object: every getter of data throws for it, as for any other wrong kind.
@@ -103,6 +106,10 @@ void NodeWorker::setStringResult(std::string text) {
 void NodeWorker::setProgress(double fraction) {
     Worker::setProgress(fraction);
     const auto now = std::chrono::steady_clock::now();
+    if (plainCallLoop && !isCancelled() && now - lastProbe >= ProbeInterval) {
+        lastProbe = now;
+        if (plainCallLoop->isEnding()) cancel();
+    }
     if (!lastReport) lastReport = now;
     const double rise = getProgress() - lastReportedProgress;
     if (rise > ProgressStep || (rise > 0 && now - *lastReport >= ReportInterval)) {

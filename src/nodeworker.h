@@ -61,6 +61,10 @@ public:
 
     const nlohmann::json& getResult() const { return result; }
 
+    // For a plain call, whose body runs on the JavaScript thread of `loop`: the body is cancelled when Node
+    // ends that thread's environment, which it would otherwise outlast, holding up the end of the process.
+    void cancelWithEnvironment(NodeLoop* loop) { plainCallLoop = loop; }
+
     void setProgress(double fraction) override;
     // Calls the completion callback.
     void finish() override;
@@ -83,4 +87,6 @@ private:
     double lastReportedProgress = 0;
     // From the first progress of the job, which may have waited for others.
     std::optional<std::chrono::steady_clock::time_point> lastReport;
+    NodeLoop* plainCallLoop = nullptr;
+    std::chrono::steady_clock::time_point lastProbe;
 };

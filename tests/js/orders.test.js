@@ -82,10 +82,28 @@ function syncPieces() {
   return pieces;
 }
 
+// A Worker that runs a plain sync of the long recording, once this thread has waited a little after it began.
+async function plainSyncInWorker(pieces, addonPath) {
+  const { Worker } = require('node:worker_threads');
+  const worker = new Worker(
+    `const { parentPort, workerData } = require('node:worker_threads');
+    const vld = require(workerData.addonPath);
+    vld.wsOpenScore(workerData.pieces.score, '');
+    parentPort.postMessage('started');
+    vld.wsAutoSync(workerData.pieces.long);`,
+    { eval: true, workerData: { addonPath, pieces } },
+  );
+  await new Promise((resolve) => worker.once('message', resolve));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  return worker;
+}
+
 // Runs order(vld, sync, pieces, addonPath) in a process of its own, with the score open, and reports what it
-// answers. sync(recording, progress) resolves to the points that "wsAutoSyncAsync" answers.
+// answers. sync(recording, progress) resolves to the points that "wsAutoSyncAsync" answers; the order may call
+// plainSyncInWorker too.
 function runSyncs(order) {
   const main = `async (vld, pieces, addonPath) => {
+    const plainSyncInWorker = ${plainSyncInWorker};
     vld.wsOpenScore(pieces.score, '');
     const sync = (recording, progress = () => {}) =>
       new Promise((resolve) =>
@@ -145,6 +163,29 @@ test('a Worker that ends takes its sync with it, and the calls of the main threa
     return { stored, mine: (await mine).length };
   });
   assert.deepEqual(report, { stored: [16], mine: 16, log: [] });
+});
+
+test('a Worker ended during a plain sync ends at once, and the sync leaves no points', () => {
+  const report = runSyncs(async (vld, sync, pieces, addonPath) => {
+    const worker = await plainSyncInWorker(pieces, addonPath);
+    await worker.terminate();
+    return { stored: JSON.parse(vld.wsGetScore()).sync.map((stored) => stored.points.length) };
+  });
+  assert.deepEqual(report, { stored: [], log: [] });
+});
+
+test('the process exits at once during a plain sync in a Worker', () => {
+  const report = runSyncs(async (vld, sync, pieces, addonPath) => {
+    // What a whole sync takes here, which the end of the process is held to.
+    const start = performance.now();
+    await sync(pieces.long);
+    const whole = performance.now() - start;
+    await plainSyncInWorker(pieces, addonPath);
+    console.log('report ' + JSON.stringify({ whole, exiting: Date.now() }));
+    process.exit();
+  });
+  const exited = Date.now();
+  assert.ok(exited - report.exiting < report.whole / 2, `${exited - report.exiting} ms, of ${report.whole}`);
 });
 
 test('a log level that is none of the five is refused, in the answer and the log, and changes nothing', () => {
