@@ -112,7 +112,10 @@ export function wsSetSync(sync: Json<SyncData>): null;
 export function wsClearSync(audioPath: string): null;
 /** Finds, stores and uses sync points. A run that fails or is cancelled answers with none and changes nothing. */
 export function wsAutoSync(audioPath: string): Json<SyncData> | null;
-/** Cancels the earliest `wsAutoSyncAsync` that is still running or waiting; a second cancel of it does nothing. */
+/**
+ * Cancels the earliest `wsAutoSyncAsync` that is still running or waiting and not cancelled yet. While that one
+ * stops, a second cancel does nothing, unless another sync was asked for since.
+ */
 export function wsCancelAutoSync(): null;
 /** `wsSetSync`, failing with "AudioErrSetSyncPoints". */
 export function wsSetSyncData(sync: Json<SyncData>): null;
