@@ -34,6 +34,8 @@ uintptr_t lowestDeliveryOnThisThread() {
 
 NodeLoop::NodeLoop(Napi::Env env)
     : env(env), lowestDelivery(lowestDeliveryOnThisThread()), signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Before the poll handle, which libuv would go on holding if this threw.
+    probe = Napi::Persistent(env.RunScript("(function () {})").As<Napi::Function>());
     uv_loop_t* eventLoop = nullptr;
     napi_get_uv_event_loop(env, &eventLoop);
     if (signal < 0 || uv_poll_init(eventLoop, &poll, signal) != 0) {
@@ -43,7 +45,6 @@ NodeLoop::NodeLoop(Napi::Env env)
     uv_poll_start(&poll, UV_READABLE,
                   [](uv_poll_t* ready, int, int) { static_cast<NodeLoop*>(ready->data)->runPending(); });
     uv_unref(handle());
-    probe = Napi::Persistent(env.RunScript("(function () {})").As<Napi::Function>());
 }
 
 std::shared_ptr<NodeLoop> NodeLoop::open(Napi::Env env) {
