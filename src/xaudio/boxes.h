@@ -57,6 +57,13 @@ public:
         return bytes ? std::optional(bigEndian32(*bytes)) : std::nullopt;
     }
 
+    std::optional<int64_t> read64(int64_t offset) const {
+        const auto high = read32(offset);
+        const auto low = read32(offset + 4);
+        if (!high || !low) return std::nullopt;
+        return static_cast<int64_t>(uint64_t{*high} << 32 | *low);
+    }
+
     // Turns each box that holds boxes deeper than real files nest them into a free box, which every reader
     // passes by, rather than calls itself for each level.
     std::vector<BytePatch> flattenNesting(int64_t size) const;

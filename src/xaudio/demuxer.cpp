@@ -93,6 +93,15 @@ std::vector<uint8_t> bigEndianBytes(std::initializer_list<uint32_t> numbers) {
     return bytes;
 }
 
+// The length that a track's media header states, in its time scale, after its version and flags and two times
+// and the scale.
+std::optional<int64_t> lengthOf(const BoxReader& reader, const std::optional<BoxReader::Box>& header) {
+    const auto version = header ? reader.read<1>(header->body) : std::nullopt;
+    if (!version) return std::nullopt;
+    if ((*version)[0] == 1) return reader.read64(header->body + 24);
+    return reader.read32(header->body + 16);
+}
+
 // The time scale of a movie or track header, which states its version and flags, two times, then the scale.
 std::optional<uint32_t> timeScaleOf(const BoxReader& reader, const std::optional<BoxReader::Box>& header) {
     const auto version = header ? reader.read<1>(header->body) : std::nullopt;
@@ -169,6 +178,8 @@ void Demuxer::mendBoxes() {
     for (auto track = reader.find(movie->body, movie->end, "trak"); track;
          track = reader.find(track->end, movie->end, "trak")) {
         const auto media = reader.find(track->body, track->end, "mdia");
+        const auto header = media ? reader.find(media->body, media->end, "mdhd") : std::nullopt;
+        trackLengths.push_back(lengthOf(reader, header));
         const auto handler = media ? reader.find(media->body, media->end, "hdlr") : std::nullopt;
         const auto kind = handler ? reader.read<4>(handler->body + 8) : std::nullopt;
         const auto info = media ? reader.find(media->body, media->end, "minf") : std::nullopt;
@@ -176,7 +187,7 @@ void Demuxer::mendBoxes() {
         if (!kind || *kind != std::array<uint8_t, 4>{'s', 'o', 'u', 'n'} || !table) continue;
         foldTimeTable(reader, *table);
         boundSamples(reader, *table, size);
-        const auto mediaScale = timeScaleOf(reader, reader.find(media->body, media->end, "mdhd"));
+        const auto mediaScale = timeScaleOf(reader, header);
         if (movieScale && mediaScale) cutReplays(reader, *track, *movieScale, *mediaScale);
     }
 }
@@ -213,9 +224,7 @@ void Demuxer::boundSamples(const BoxReader& reader, const BoxReader::Box& table,
     if (const auto chunks = reader.find(table.body, table.end, "stco")) {
         firstChunk = reader.read32(chunks->body + 8);
     } else if (const auto wideChunks = reader.find(table.body, table.end, "co64")) {
-        const auto high = reader.read32(wideChunks->body + 8);
-        const auto low = reader.read32(wideChunks->body + 12);
-        if (high && low) firstChunk = static_cast<int64_t>(uint64_t{*high} << 32 | *low);
+        firstChunk = reader.read64(wideChunks->body + 8);
     }
     if (!firstChunk) return;
     const int64_t fitting = std::max<int64_t>(size - *firstChunk, 0) / *sampleSize;
@@ -283,7 +292,8 @@ void Demuxer::hideTags(const BoxReader& reader, const BoxReader::Box& movie) {
     const auto userData = reader.find(movie.body, movie.end, "udta");
     const auto meta = userData ? reader.find(userData->body, userData->end, "meta") : std::nullopt;
     const auto list = meta ? reader.find(meta->body + 4, meta->end, "ilst") : std::nullopt;
-    if (!list) return;
+    // Items named by the numbers of keys listed beside them are left as they are.
+    if (!list || reader.find(meta->body + 4, meta->end, "keys")) return;
 
     // Where the run of items to hide begins, and -1 while there is none.
     int64_t hiddenFrom = -1;
@@ -419,11 +429,10 @@ Demuxer::Extent Demuxer::measure() {
 // The edit list that ends an MP4 track is often rounded up to a millisecond. The track's own length is exact,
 // but shows only when the edit list is ignored.
 int64_t Demuxer::refineEnd(int64_t firstPacket, int64_t end) {
-    avio_seek(io.get(), 0, SEEK_SET);
-    const auto unedited = openFormat("ignore_editlist=1");
-    if (!unedited || std::cmp_greater_equal(stream->index, unedited->nb_streams)) return end;
+    if (std::cmp_greater_equal(stream->index, trackLengths.size()) || !trackLengths[stream->index])
+        return end;
 
-    const int64_t trackEnd = av_sat_add64(firstPacket, unedited->streams[stream->index]->duration);
+    const int64_t trackEnd = av_sat_add64(firstPacket, *trackLengths[stream->index]);
     const int64_t millisecond = av_rescale_q(1, {1, 1000}, stream->time_base);
     return trackEnd < end && av_sat_sub64(end, trackEnd) <= millisecond + 1 ? trackEnd : end;
 }

@@ -97,6 +97,10 @@ private:
     // range: a header that states what the file holds in a way that FFmpeg reads well.
     std::vector<BytePatch> patches;
 
+    // What the media header of each track of an MP4 file states as its length, which FFmpeg shows only when
+    // it ignores the edit list.
+    std::vector<std::optional<int64_t>> trackLengths;
+
     // Of the first packet.
     std::optional<int64_t> firstTime;
     int64_t firstOffset = 0;
