@@ -193,10 +193,10 @@ void Demuxer::mendBoxes() {
 }
 
 // FFmpeg reads the PCM of an MP4 file in blocks only when the time table of its track is a single entry of
-// one frame per sample. A table of several such entries means the same, but FFmpeg then hands over each frame
-// as a packet of its own, at the cost of a decoding step each, and keeps an index entry for each. Such a
-// table is read as the one entry that it amounts to; the bytes of the others are left over in the box, which
-// FFmpeg passes by.
+// one frame per sample. A table of several such entries means the same, as does one whose last entry alone
+// lasts longer, but FFmpeg then hands over each frame as a packet of its own, at the cost of a decoding step
+// each, and keeps an index entry for each. A table of entries of one length is read as the one entry that it
+// amounts to; the bytes of the others are left over in the box, which FFmpeg passes by.
 void Demuxer::foldTimeTable(const BoxReader& reader, const BoxReader::Box& table) {
     // Samples of one size are frames, which a table of more than one entry lists piece by piece.
     const auto sizes = reader.find(table.body, table.end, "stsz");
