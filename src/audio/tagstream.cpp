@@ -4,6 +4,7 @@
 #include <span>
 
 #include "audio/tagframes.h"
+#include "xaudio/boxes.h"
 
 namespace audio {
 namespace {
@@ -17,7 +18,21 @@ std::span<const uint8_t> bytesOf(const TagLib::ByteVector& block) {
 
 } // namespace
 
-TagStream::TagStream(const std::string& path) : file(path.c_str(), ReadOnly) {}
+TagStream::TagStream(const std::string& path) : file(path.c_str(), ReadOnly) {
+    // TagLib reads the boxes of an MP4 file by calling itself for each level they nest, however deep.
+    const xaudio::BoxReader reader([this](int64_t offset, std::span<uint8_t> bytes) {
+        file.seek(static_cast<long>(offset));
+        const TagLib::ByteVector block = file.readBlock(bytes.size());
+        if (block.size() != bytes.size()) return false;
+        std::ranges::copy(bytesOf(block), bytes.begin());
+        return true;
+    });
+    for (const auto& [offset, patch] : reader.flattenNesting(file.length())) {
+        for (size_t i = 0; i < patch.size(); ++i)
+            overlay[static_cast<long>(offset) + static_cast<long>(i)] = patch[i];
+    }
+    file.seek(0);
+}
 
 TagLib::ByteVector TagStream::readBlock(unsigned long length) {
     const long start = file.tell();

@@ -3,7 +3,8 @@
 // A recording as TagLib reads its tags: the file's own bytes, but that each compressed ID3v2 frame which
 // would cost past what real tags need is marked as encrypted, so that TagLib keeps it unread. TagLib reads a
 // tag's header where the tag begins before it reads the frames, so a tag is looked at when a read begins at
-// one, in whatever kind of file it is.
+// one, in whatever kind of file it is. Boxes of an MP4 file that nest deeper than real files nest them are
+// shown as free boxes.
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,6 @@
 #include "xaudio/demuxer.h"
 
+#include "xaudio/boxes.h"
 #include "xaudio/path.h"
 
 extern "C" {
@@ -13,6 +14,8 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -61,78 +64,50 @@ AVStream* selectAudio(AVFormatContext& format) {
 constexpr int64_t CAFFramesPerPacket = 40;
 constexpr std::array<uint8_t, 4> OneFramePerPacket{0, 0, 0, 1};
 
-constexpr int MostBoxes = 1024;
-
-uint32_t bigEndian32(std::span<const uint8_t> bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+// What the entries of a time table add up to, if each of them lasts as long as the others, and 0 if not. For
+// samples of one tick, which are frames, the last entry may last longer, as the end of the track is rounded
+// up.
+int64_t countSamples(const BoxReader& reader, int64_t offset, int64_t entries) {
+    int64_t samples = 0;
+    std::optional<uint32_t> ticks;
+    for (int64_t i = 0; i < entries; ++i) {
+        const auto entry = reader.read<8>(offset + 8 * i);
+        if (!entry) return 0;
+        const uint32_t duration = bigEndian32(std::span(*entry).subspan(4));
+        const bool isRoundedEnd = ticks == 1U && i == entries - 1;
+        if (ticks && duration != *ticks && !isRoundedEnd) return 0;
+        ticks = ticks.value_or(duration);
+        samples += bigEndian32(*entry);
+    }
+    return samples;
 }
 
-// Reads the boxes of an MP4 file, which nest, each with its size and four letters first.
-class BoxReader {
-public:
-    struct Box {
-        std::string type;
-        int64_t body = 0;
-        int64_t end = 0;
-    };
+// The type of a box that readers pass by, as a number.
+constexpr uint32_t FreeBox = 0x66726565;
 
-    BoxReader(FILE* file, int64_t begin) : file(file), begin(begin) {}
-
-    // The first box of the type among those from one offset up to another. Real files have a few boxes beside
-    // each other, and bytes that are no MP4 file may seem to have countless tiny ones.
-    std::optional<Box> find(int64_t from, int64_t to, std::string_view type) {
-        std::optional<Box> box = at(from, to);
-        for (int count = 0; box && count < MostBoxes; ++count, box = at(box->end, to)) {
-            if (box->type == type) return box;
-        }
-        return std::nullopt;
+std::vector<uint8_t> bigEndianBytes(std::initializer_list<uint32_t> numbers) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t number : numbers) {
+        for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<uint8_t>(number >> shift));
     }
+    return bytes;
+}
 
-    // The bytes from the offset on, or none when the file ends before them.
-    template <size_t Size>
-    std::optional<std::array<uint8_t, Size>> read(int64_t offset) {
-        std::array<uint8_t, Size> bytes{};
-        if (fseeko(file, begin + offset, SEEK_SET) != 0 || std::fread(bytes.data(), Size, 1, file) != 1) {
-            return std::nullopt;
-        }
-        return bytes;
-    }
+// The length that a track's media header states, in its time scale, after its version and flags and two times
+// and the scale.
+std::optional<int64_t> lengthOf(const BoxReader& reader, const std::optional<BoxReader::Box>& header) {
+    const auto version = header ? reader.read<1>(header->body) : std::nullopt;
+    if (!version) return std::nullopt;
+    if ((*version)[0] == 1) return reader.read64(header->body + 24);
+    return reader.read32(header->body + 16);
+}
 
-    // What the entries of a time table add up to, if each of them is of samples one frame long, and 0 if not.
-    int64_t countFrames(int64_t offset, int64_t entries) {
-        if (fseeko(file, begin + offset, SEEK_SET) != 0) return 0;
-        int64_t frames = 0;
-        std::array<uint8_t, 8> entry{};
-        for (int64_t i = 0; i < entries; ++i) {
-            if (std::fread(entry.data(), entry.size(), 1, file) != 1 ||
-                bigEndian32(std::span(entry).subspan(4)) != 1) {
-                return 0;
-            }
-            frames += bigEndian32(entry);
-        }
-        return frames;
-    }
-
-private:
-    std::optional<Box> at(int64_t offset, int64_t to) {
-        const auto header = read<16>(offset);
-        if (!header || to - offset < 8) return std::nullopt;
-        int64_t size = bigEndian32(*header);
-        int64_t body = offset + 8;
-        if (size == 1) {
-            size = static_cast<int64_t>(uint64_t{bigEndian32(std::span(*header).subspan(8))} << 32 |
-                                        bigEndian32(std::span(*header).subspan(12)));
-            body += 8;
-        } else if (size == 0) {
-            size = to - offset;
-        }
-        if (size < body - offset || size > to - offset) return std::nullopt;
-        return Box{std::string(header->begin() + 4, header->begin() + 8), body, offset + size};
-    }
-
-    FILE* file;
-    int64_t begin;
-};
+// The time scale of a movie or track header, which states its version and flags, two times, then the scale.
+std::optional<uint32_t> timeScaleOf(const BoxReader& reader, const std::optional<BoxReader::Box>& header) {
+    const auto version = header ? reader.read<1>(header->body) : std::nullopt;
+    if (!version) return std::nullopt;
+    return reader.read32(header->body + ((*version)[0] == 1 ? 20 : 12));
+}
 
 } // namespace
 
@@ -142,7 +117,7 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
     findFalsePacketing();
-    findFramesAsPackets();
+    mendBoxes();
     seekFile(this, 0, SEEK_SET);
     auto* buffer = static_cast<uint8_t*>(checkAllocation(av_malloc(BufferSize)));
     io.reset(checkAllocation(avio_alloc_context(buffer, BufferSize, 0, this, readFile, nullptr, seekFile)));
@@ -186,40 +161,161 @@ void Demuxer::findFalsePacketing() {
     }
 }
 
-// FFmpeg reads the PCM of an MP4 file in blocks only when the time table of its track is a single entry of
-// one frame per sample. A table of several such entries means the same, but FFmpeg then hands over each frame
-// as a packet of its own, at the cost of a decoding step each, and keeps an index entry for each. Such a
-// table is read as the one entry that it amounts to; the bytes of the others are left over in the box, which
-// FFmpeg passes by.
-void Demuxer::findFramesAsPackets() {
-    BoxReader reader(file.get(), bytes.begin);
+// Shows FFmpeg the boxes of an MP4 file as a real file of the same sound states them, where FFmpeg would
+// otherwise pay for each level, sample, repeat or tag that the bytes state.
+void Demuxer::mendBoxes() {
+    const BoxReader reader([this](int64_t offset, std::span<uint8_t> into) {
+        return fseeko(file.get(), av_sat_add64(bytes.begin, offset), SEEK_SET) == 0 &&
+               std::fread(into.data(), into.size(), 1, file.get()) == 1;
+    });
     const int64_t size = seekFile(this, 0, AVSEEK_SIZE);
     const auto movie = reader.find(0, size, "moov");
-    for (auto track = movie ? reader.find(movie->body, movie->end, "trak") : std::nullopt; track;
+    if (!movie) return;
+    std::ranges::move(reader.flattenNesting(size), std::back_inserter(patches));
+    hideTags(reader, *movie);
+
+    const auto movieScale = timeScaleOf(reader, reader.find(movie->body, movie->end, "mvhd"));
+    for (auto track = reader.find(movie->body, movie->end, "trak"); track;
          track = reader.find(track->end, movie->end, "trak")) {
         const auto media = reader.find(track->body, track->end, "mdia");
+        const auto header = media ? reader.find(media->body, media->end, "mdhd") : std::nullopt;
+        trackLengths.push_back(lengthOf(reader, header));
         const auto handler = media ? reader.find(media->body, media->end, "hdlr") : std::nullopt;
         const auto kind = handler ? reader.read<4>(handler->body + 8) : std::nullopt;
         const auto info = media ? reader.find(media->body, media->end, "minf") : std::nullopt;
         const auto table = info ? reader.find(info->body, info->end, "stbl") : std::nullopt;
-        const auto sizes = table ? reader.find(table->body, table->end, "stsz") : std::nullopt;
-        const auto times = table ? reader.find(table->body, table->end, "stts") : std::nullopt;
-        const auto sampleSize = sizes ? reader.read<4>(sizes->body + 4) : std::nullopt;
-        if (!kind || *kind != std::array<uint8_t, 4>{'s', 'o', 'u', 'n'} || !times || !sampleSize ||
-            bigEndian32(*sampleSize) == 0) {
-            continue;
-        }
-        // Samples of one size are frames, which a table of more than one entry lists piece by piece.
-        const auto count = reader.read<4>(times->body + 4);
-        const int64_t entries = count ? bigEndian32(*count) : 0;
-        if (entries < 2 || entries > (times->end - times->body - 8) / 8) continue;
-        const int64_t frames = reader.countFrames(times->body + 8, entries);
-        if (frames < 1 || frames > std::numeric_limits<uint32_t>::max()) continue;
-        const auto total = static_cast<uint32_t>(frames);
-        patches.push_back({times->body + 4,
-                           {0, 0, 0, 1, static_cast<uint8_t>(total >> 24), static_cast<uint8_t>(total >> 16),
-                            static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total), 0, 0, 0, 1}});
+        if (!kind || *kind != std::array<uint8_t, 4>{'s', 'o', 'u', 'n'} || !table) continue;
+        foldTimeTable(reader, *table);
+        boundSamples(reader, *table, size);
+        const auto mediaScale = timeScaleOf(reader, header);
+        if (movieScale && mediaScale) cutReplays(reader, *track, *movieScale, *mediaScale);
     }
+}
+
+// FFmpeg reads the PCM of an MP4 file in blocks only when the time table of its track is a single entry of
+// one frame per sample. A table of several such entries means the same, as does one whose last entry alone
+// lasts longer, but FFmpeg then hands over each frame as a packet of its own, at the cost of a decoding step
+// each, and keeps an index entry for each. A table of entries of one length is read as the one entry that it
+// amounts to; the bytes of the others are left over in the box, which FFmpeg passes by.
+void Demuxer::foldTimeTable(const BoxReader& reader, const BoxReader::Box& table) {
+    // Samples of one size are frames, which a table of more than one entry lists piece by piece.
+    const auto sizes = reader.find(table.body, table.end, "stsz");
+    const auto times = reader.find(table.body, table.end, "stts");
+    const auto sampleSize = sizes ? reader.read32(sizes->body + 4) : std::nullopt;
+    if (!times || !sampleSize || *sampleSize == 0) return;
+
+    const int64_t entries = reader.read32(times->body + 4).value_or(0);
+    const auto ticks = reader.read32(times->body + 12);
+    if (entries < 2 || entries > (times->end - times->body - 8) / 8 || !ticks) return;
+    const int64_t samples = countSamples(reader, times->body + 8, entries);
+    if (samples < 1 || samples > std::numeric_limits<uint32_t>::max()) return;
+    patches.push_back({times->body + 4, bigEndianBytes({1, static_cast<uint32_t>(samples), *ticks})});
+}
+
+// Samples of one size lie one after another from the first chunk on, and FFmpeg keeps an index entry for each
+// that the table states, whether the file holds it or not. The table is read as stating only those that fit.
+void Demuxer::boundSamples(const BoxReader& reader, const BoxReader::Box& table, int64_t size) {
+    const auto sizes = reader.find(table.body, table.end, "stsz");
+    const auto sampleSize = sizes ? reader.read32(sizes->body + 4) : std::nullopt;
+    const auto count = sizes ? reader.read32(sizes->body + 8) : std::nullopt;
+    if (!sampleSize || *sampleSize == 0 || !count) return;
+
+    std::optional<int64_t> firstChunk;
+    if (const auto chunks = reader.find(table.body, table.end, "stco")) {
+        firstChunk = reader.read32(chunks->body + 8);
+    } else if (const auto wideChunks = reader.find(table.body, table.end, "co64")) {
+        firstChunk = reader.read64(wideChunks->body + 8);
+    }
+    if (!firstChunk) return;
+    const int64_t fitting = std::max<int64_t>(size - *firstChunk, 0) / *sampleSize;
+    if (*count <= fitting) return;
+    const auto fittingBytes = bigEndianBytes({static_cast<uint32_t>(fitting)});
+    patches.push_back({sizes->body + 8, fittingBytes});
+
+    // Nor does a chunk hold more, which FFmpeg would otherwise time as if it did.
+    const auto chunking = reader.find(table.body, table.end, "stsc");
+    const int64_t runs = chunking ? (chunking->end - chunking->body - 8) / 12 : 0;
+    for (int64_t run = 0; run < runs; ++run) {
+        const int64_t at = chunking->body + 12 + run * 12;
+        if (reader.read32(at).value_or(0) > fitting) patches.push_back({at, fittingBytes});
+    }
+}
+
+// An edit list may play the same samples again and again, and FFmpeg then hands over each of their packets
+// once for each time. The sound of a packet counts once: the list is read up to the first edit that plays
+// samples which an edit before it has played.
+void Demuxer::cutReplays(const BoxReader& reader, const BoxReader::Box& track, int64_t movieScale,
+                         int64_t mediaScale) {
+    const auto edits = reader.find(track.body, track.end, "edts");
+    const auto list = edits ? reader.find(edits->body, edits->end, "elst") : std::nullopt;
+    const auto version = list ? reader.read<1>(list->body) : std::nullopt;
+    // FFmpeg reads as many entries as the box holds, whatever number it states.
+    const bool isWide = version && (*version)[0] == 1;
+    const int64_t entrySize = isWide ? 20 : 12;
+    const int64_t count = list ? (list->end - list->body - 8) / entrySize : 0;
+    if (!version || count < 2 || list->body - list->offset != 8 || movieScale < 1) return;
+
+    // The media times that the edits play, each from its start to its end.
+    std::map<int64_t, int64_t> played;
+    for (int64_t i = 0; i < count; ++i) {
+        const auto entry = reader.read<16>(list->body + 8 + i * entrySize);
+        if (!entry) return;
+        // Each entry states how long the edit plays, then from which media time, both signed.
+        const auto number = [&](int index) {
+            const std::span<const uint8_t> bytes(*entry);
+            if (!isWide) return int64_t{static_cast<int32_t>(bigEndian32(bytes.subspan(4 * index)))};
+            return static_cast<int64_t>(uint64_t{bigEndian32(bytes.subspan(8 * index))} << 32 |
+                                        bigEndian32(bytes.subspan(8 * index + 4)));
+        };
+        const int64_t start = number(1);
+        const int64_t length = av_rescale(number(0), mediaScale, movieScale);
+        // An empty edit plays no samples.
+        if (start < 0 || length <= 0) continue;
+        const int64_t end = av_sat_add64(start, length);
+        const auto after = played.lower_bound(end);
+        if (after != played.begin() && std::prev(after)->second > start) {
+            // The rest are made a box of their own, which FFmpeg passes by.
+            const int64_t rest = list->body + 8 + i * entrySize;
+            patches.push_back({list->offset, bigEndianBytes({static_cast<uint32_t>(rest - list->offset)})});
+            patches.push_back({list->body + 4, bigEndianBytes({static_cast<uint32_t>(i)})});
+            patches.push_back({rest, bigEndianBytes({static_cast<uint32_t>(list->end - rest), FreeBox})});
+            return;
+        }
+        played.emplace(start, end);
+    }
+}
+
+// The engine reads tags itself and needs of FFmpeg's metadata only the encoder's delay and padding, yet
+// FFmpeg searches through all the tags it keeps for each that it adds. Each run of other items in the list of
+// iTunes tags is shown to FFmpeg as a single free box.
+void Demuxer::hideTags(const BoxReader& reader, const BoxReader::Box& movie) {
+    const auto userData = reader.find(movie.body, movie.end, "udta");
+    const auto meta = userData ? reader.find(userData->body, userData->end, "meta") : std::nullopt;
+    const auto list = meta ? reader.find(meta->body + 4, meta->end, "ilst") : std::nullopt;
+    // Items named by the numbers of keys listed beside them are left as they are.
+    if (!list || reader.find(meta->body + 4, meta->end, "keys")) return;
+
+    // Where the run of items to hide begins, and -1 while there is none.
+    int64_t hiddenFrom = -1;
+    const auto hideUpTo = [&](int64_t end) {
+        if (hiddenFrom >= 0 && end - hiddenFrom <= std::numeric_limits<uint32_t>::max()) {
+            patches.push_back(
+                {hiddenFrom, bigEndianBytes({static_cast<uint32_t>(end - hiddenFrom), FreeBox})});
+        }
+        hiddenFrom = -1;
+    };
+    for (auto item = reader.at(list->body, list->end); item; item = reader.at(item->end, list->end)) {
+        const auto name = item->type == "----" ? reader.find(item->body, item->end, "name") : std::nullopt;
+        const auto text =
+            name && name->end - name->body == 12 ? reader.read<8>(name->body + 4) : std::nullopt;
+        if (text &&
+            std::string_view(reinterpret_cast<const char*>(text->data()), text->size()) == "iTunSMPB") {
+            hideUpTo(item->offset);
+        } else if (hiddenFrom < 0) {
+            hiddenFrom = item->offset;
+        }
+    }
+    hideUpTo(list->end);
 }
 
 // FFmpeg asks only for the size and for positions from the start.
@@ -333,11 +429,10 @@ Demuxer::Extent Demuxer::measure() {
 // The edit list that ends an MP4 track is often rounded up to a millisecond. The track's own length is exact,
 // but shows only when the edit list is ignored.
 int64_t Demuxer::refineEnd(int64_t firstPacket, int64_t end) {
-    avio_seek(io.get(), 0, SEEK_SET);
-    const auto unedited = openFormat("ignore_editlist=1");
-    if (!unedited || std::cmp_greater_equal(stream->index, unedited->nb_streams)) return end;
+    if (std::cmp_greater_equal(stream->index, trackLengths.size()) || !trackLengths[stream->index])
+        return end;
 
-    const int64_t trackEnd = av_sat_add64(firstPacket, unedited->streams[stream->index]->duration);
+    const int64_t trackEnd = av_sat_add64(firstPacket, *trackLengths[stream->index]);
     const int64_t millisecond = av_rescale_q(1, {1, 1000}, stream->time_base);
     return trackEnd < end && av_sat_sub64(end, trackEnd) <= millisecond + 1 ? trackEnd : end;
 }

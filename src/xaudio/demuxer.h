@@ -4,6 +4,7 @@
 // the file's content is ever taken for a URL or a playlist.
 
 #include "utils/files.h"
+#include "xaudio/boxes.h"
 #include "xaudio/countedlengths.h"
 #include "xaudio/ffmpeg.h"
 
@@ -69,7 +70,12 @@ private:
     static int64_t seekFile(void* client, int64_t offset, int origin);
 
     void findFalsePacketing();
-    void findFramesAsPackets();
+    void mendBoxes();
+    void foldTimeTable(const BoxReader& reader, const BoxReader::Box& table);
+    void boundSamples(const BoxReader& reader, const BoxReader::Box& table, int64_t size);
+    void cutReplays(const BoxReader& reader, const BoxReader::Box& track, int64_t movieScale,
+                    int64_t mediaScale);
+    void hideTags(const BoxReader& reader, const BoxReader::Box& movie);
 
     AVHandle<AVFormatContext> openFormat(const char* options);
     bool isFormat(const char* name) const;
@@ -89,11 +95,11 @@ private:
 
     // Bytes that the file is read with in place of its own, each list at its offset from the start of the
     // range: a header that states what the file holds in a way that FFmpeg reads well.
-    struct Patch {
-        int64_t offset;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Patch> patches;
+    std::vector<BytePatch> patches;
+
+    // What the media header of each track of an MP4 file states as its length, which FFmpeg shows only when
+    // it ignores the edit list.
+    std::vector<std::optional<int64_t>> trackLengths;
 
     // Of the first packet.
     std::optional<int64_t> firstTime;

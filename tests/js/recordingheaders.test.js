@@ -8,7 +8,17 @@ const { bankBytes } = require('./support/bank');
 const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile, ffmpeg, decodeFile } = require('./support/sound');
 const { stateRate, numberingFrame, changingOggPackets, isSoundFrame } = require('./support/flacframes');
-const { oggPackets, oggFile, withTimeTable, timeTable } = require('./support/containers');
+const {
+  oggPackets,
+  oggFile,
+  mp4Boxes,
+  withBox,
+  withinBox,
+  mp4Box,
+  mp4FullBox,
+  withTimeTable,
+  timeTable,
+} = require('./support/containers');
 
 const Seconds = 3;
 const tone = (rate, seconds = Seconds) => [
@@ -22,6 +32,7 @@ const files = {
   score: writeSong(tempFile('band.gp5'), bandSong({ tracks: 2, bars: 16 })),
   mp3: tempFile('export.mp3'),
   tile: tempFile('tile.svg'),
+  cover: tempFile('cover.jpg'),
 };
 
 // Encodes the tone at the rate, then lets the change tell lies in the file's bytes, in place or in a copy that it
@@ -137,7 +148,7 @@ const liars = {
 
 // Makes every call that a recording meets, in a process of its own with a device that plays in real time, and
 // times each step.
-async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }) {
+async function meetRecording(vld, { bank, score, mp3, tile, cover, recording, answers }) {
   const met = { seconds: {} };
   const timed = async (step, work) => {
     const start = process.hrtime.bigint();
@@ -151,6 +162,8 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
       () =>
         new Promise((resolve) => vld[`${name}Async`](...args, (error, result) => resolve({ error, result }))),
     );
+  met.tags = await call('auGetTags', recording);
+  met.cover = await call('auSaveArtwork', recording, cover);
   vld.auInit(bank, '');
   met.open = (await call('wsOpenSession', score, '', recording, true)).error;
   met.rate = vld.auGetSampleRate();
@@ -249,6 +262,63 @@ const twoEntries = (bytes) => {
   ]);
 };
 
+// An M4A of the tone with iTunes tags and a cover, as ffmpeg writes them, with the moov box after the sound.
+const coverImage = tempFile('cover.png');
+ffmpeg('-f', 'lavfi', '-i', 'color=red:size=16x16', '-frames:v', '1', coverImage);
+const taggedM4a = (name, change) =>
+  encodeTone(name, 44100, change, {
+    options: [
+      ...['-i', coverImage, '-map', '0:a', '-map', '1:v'],
+      ...['-c:a', 'aac', '-b:a', '96k', '-c:v', 'png', '-disposition:v', 'attached_pic'],
+      ...['-metadata', 'title=Tone', '-metadata', 'artist=Sine'],
+    ],
+    seconds: 5,
+  });
+
+// Boxes that hold one another, each a header around the next, the deepest empty.
+function nestedBoxes(type, depth) {
+  const boxes = Buffer.alloc(8 * depth);
+  for (let level = 0; level < depth; level++) {
+    boxes.writeUInt32BE(8 * (depth - level), 8 * level);
+    boxes.write(type, 8 * level + 4, 'latin1');
+  }
+  return boxes;
+}
+
+// The track's edit list with its one entry given the times over.
+function replayed(bytes, times) {
+  const path = ['moov', 'trak', 'edts', 'elst'];
+  const list = mp4Boxes(bytes, path).at(-1);
+  const entry = bytes.subarray(list + 16, list + 28);
+  const count = Buffer.alloc(8);
+  count.writeUInt32BE(times, 4);
+  return withBox(bytes, path, mp4Box('elst', count, ...Array(times).fill(entry)));
+}
+
+// An iTunes tag of the reverse-domain kind that any program may add.
+const freeformTag = (name, text) =>
+  mp4Box(
+    '----',
+    mp4Box('mean', Buffer.alloc(4), Buffer.from('com.apple.iTunes')),
+    mp4Box('name', Buffer.alloc(4), Buffer.from(name)),
+    mp4Box('data', Buffer.from([0, 0, 0, 1, 0, 0, 0, 0]), Buffer.from(text)),
+  );
+
+// MP3 at 48 kHz and 128 kbit/s has frames of one size, which the sample table of MOV states once for all. Each
+// frame's place is its number times the size from the chunk's offset on, so that the tables may state far more of
+// them than the file holds. The moov box comes first, and keeps its size.
+const mp3InMov = (name, change) =>
+  encodeTone(name, 48000, change, {
+    options: ['-c:a', 'libmp3lame', '-b:a', '128k', '-f', 'mov', '-movflags', '+faststart'],
+    seconds: 5,
+  });
+const stated = (count) => (bytes) => {
+  const table = ['moov', 'trak', 'mdia', 'minf', 'stbl'];
+  const size = bytes.readUInt32BE(mp4Boxes(bytes, [...table, 'stsz']).at(-1) + 12);
+  const sized = withBox(bytes, [...table, 'stsz'], mp4FullBox('stsz', size, count));
+  return withBox(sized, [...table, 'stsc'], mp4FullBox('stsc', 1, 1, count, 1));
+};
+
 // Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
 // true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
 const retold = {
@@ -265,6 +335,47 @@ const retold = {
   '30 s of PCM in MP4 whose time table has two entries': [
     pcmInMp4('two.mov', twoEntries),
     pcmInMp4('one.mov', () => {}),
+    true,
+  ],
+  // Its last frame lasts two ticks, which a PCM frame cannot.
+  '30 s of PCM in MP4 whose time table ends with an entry of two ticks a sample': [
+    pcmInMp4('rounded.mov', (bytes) => {
+      const [[frames]] = timeTable(bytes);
+      return withTimeTable(bytes, [
+        [frames - 1, 1],
+        [1, 2],
+      ]);
+    }),
+    pcmInMp4('one.mov', () => {}),
+    true,
+  ],
+  'an M4A whose boxes nest 60,000 deep': [
+    taggedM4a('nested.m4a', (bytes) => withinBox(bytes, ['moov'], nestedBoxes('udta', 60000))),
+    taggedM4a('tagged.m4a', () => {}),
+    true,
+  ],
+  'an M4A of 5 s whose edit list plays it 20,000 times': [
+    taggedM4a('replayed.m4a', (bytes) => replayed(bytes, 20000)),
+    taggedM4a('tagged.m4a', () => {}),
+    true,
+  ],
+  // FFmpeg keeps them in a list that it searches through for each new one.
+  'an M4A with 20,000 freeform tags': [
+    taggedM4a('freeform.m4a', (bytes) =>
+      withinBox(
+        bytes,
+        ['moov', 'udta', 'meta', 'ilst'],
+        Buffer.concat(
+          Array.from({ length: 20000 }, (_, index) => freeformTag(`NOTE${index}`, `note ${index}`)),
+        ),
+      ),
+    ),
+    taggedM4a('tagged.m4a', () => {}),
+    false,
+  ],
+  'MP3 in MOV whose sample table states 89 million frames of one size in a chunk': [
+    mp3InMov('stated.mov', stated(89e6)),
+    mp3InMov('counted.mov', () => {}),
     true,
   ],
 };
@@ -284,6 +395,7 @@ for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
         );
     }
     if (measures) assert.ok(told.megabytes < 512, `the process took ${Math.round(told.megabytes)} MB`);
+    assert.deepEqual([told.tags, told.cover], [truly.tags, truly.cover]);
     assert.deepEqual([told.open, told.rate, told.export.error], [null, truly.rate, null]);
     assert.equal(told.export.result, truly.export.result);
     assert.deepEqual([told.analyzer.result, told.tiles], [truly.analyzer.result, truly.tiles]);

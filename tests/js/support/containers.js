@@ -62,30 +62,56 @@ function mp4Boxes(bytes, path) {
     while (at + 8 <= end && bytes.toString('latin1', at + 4, at + 8) !== name) at += bytes.readUInt32BE(at);
     if (at + 8 > end) throw new Error(`no ${name} box`);
     found.push(at);
-    [start, end] = [at + 8, at + bytes.readUInt32BE(at)];
+    // The meta box states a version and flags before the boxes it holds.
+    [start, end] = [at + (name === 'meta' ? 12 : 8), at + bytes.readUInt32BE(at)];
   }
   return found;
 }
 
-// An MP4 file whose first track's time table holds these entries, each [samples, duration], in place of its own.
-// The boxes that hold the table grow or shrink with it, so the moov box has to follow the sound, as ffmpeg puts it.
-function withTimeTable(bytes, entries) {
-  const boxes = mp4Boxes(bytes, ['moov', 'trak', 'mdia', 'minf', 'stbl', 'stts']);
-  const table = boxes.at(-1);
-  const oldSize = bytes.readUInt32BE(table);
-  const stts = Buffer.alloc(16 + 8 * entries.length);
-  stts.writeUInt32BE(stts.length, 0);
-  stts.write('stts', 4);
-  stts.writeUInt32BE(entries.length, 12);
-  entries.forEach(([samples, duration], index) => {
-    stts.writeUInt32BE(samples, 16 + 8 * index);
-    stts.writeUInt32BE(duration, 20 + 8 * index);
-  });
-  const file = Buffer.concat([bytes.subarray(0, table), stts, bytes.subarray(table + oldSize)]);
-  for (const box of boxes.slice(0, -1))
-    file.writeUInt32BE(file.readUInt32BE(box) + stts.length - oldSize, box);
+// The file with the box at holders' last replaced by the bytes given, and the boxes that hold it grown or shrunk
+// with it, so that the moov box has to follow the sound, as ffmpeg puts it.
+function resized(bytes, holders, at, oldSize, box) {
+  const file = Buffer.concat([bytes.subarray(0, at), box, bytes.subarray(at + oldSize)]);
+  for (const holder of holders) file.writeUInt32BE(file.readUInt32BE(holder) + box.length - oldSize, holder);
   return file;
 }
+
+// An MP4 file whose box at the path is replaced by the bytes given.
+function withBox(bytes, path, box) {
+  const boxes = mp4Boxes(bytes, path);
+  const at = boxes.pop();
+  return resized(bytes, boxes, at, bytes.readUInt32BE(at), box);
+}
+
+// An MP4 file whose box at the path ends with the bytes given.
+function withinBox(bytes, path, box) {
+  const boxes = mp4Boxes(bytes, path);
+  return resized(bytes, boxes, boxes.at(-1) + bytes.readUInt32BE(boxes.at(-1)), 0, box);
+}
+
+// A box of the type around the bodies given.
+function mp4Box(type, ...bodies) {
+  const body = Buffer.concat(bodies);
+  const header = Buffer.alloc(8);
+  header.writeUInt32BE(8 + body.length);
+  header.write(type, 4, 'latin1');
+  return Buffer.concat([header, body]);
+}
+
+// A full box: a version and flags of 0 before the 32-bit numbers given.
+const mp4FullBox = (type, ...numbers) => {
+  const body = Buffer.alloc(4 + 4 * numbers.length);
+  numbers.forEach((number, index) => body.writeUInt32BE(number, 4 + 4 * index));
+  return mp4Box(type, body);
+};
+
+// An MP4 file whose first track's time table holds these entries, each [samples, duration], in place of its own.
+const withTimeTable = (bytes, entries) =>
+  withBox(
+    bytes,
+    ['moov', 'trak', 'mdia', 'minf', 'stbl', 'stts'],
+    mp4FullBox('stts', entries.length, ...entries.flat()),
+  );
 
 // The samples and durations of an MP4 file's first time table.
 function timeTable(bytes) {
@@ -96,4 +122,14 @@ function timeTable(bytes) {
   ]);
 }
 
-module.exports = { oggPackets, oggFile, withTimeTable, timeTable };
+module.exports = {
+  oggPackets,
+  oggFile,
+  mp4Boxes,
+  withBox,
+  withinBox,
+  mp4Box,
+  mp4FullBox,
+  withTimeTable,
+  timeTable,
+};
