@@ -8,6 +8,15 @@
 
 namespace dspunits {
 
+// What a sink that stores its frames keeps of them.
+enum class Retention {
+    // Every frame, for random access.
+    All,
+    // The owner forgets the frames it no longer needs, so that a long stream takes no more room than a short
+    // one.
+    Recent,
+};
+
 class Sink : public Unit {
 public:
     void receive(Frame frame) final;
