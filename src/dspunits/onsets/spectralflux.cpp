@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace dspunits {
 namespace {
@@ -48,7 +49,8 @@ void SpectralFlux::receiveFrame(Frame frame) {
 
 float SpectralFlux::valueAt(int64_t frame) const {
     const int64_t slot = frame - firstKept;
-    return slot >= 0 && slot < std::ssize(values) ? values[slot] : 0;
+    if (slot < 0) throw std::out_of_range("The flux has forgotten that frame.");
+    return slot < std::ssize(values) ? values[slot] : 0;
 }
 
 void SpectralFlux::forgetBefore(int64_t frame) {
