@@ -12,8 +12,7 @@ namespace dspunits {
 enum class Retention {
     // Every frame, for random access.
     All,
-    // The owner forgets the frames it no longer needs, so that a long stream takes no more room than a short
-    // one.
+    // What the owner has not forgotten, so that a long stream takes the room of a short one.
     Recent,
 };
 

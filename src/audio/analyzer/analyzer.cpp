@@ -71,8 +71,7 @@ int Analyzer::processNextTile(const std::string& fluxPath, const std::string& ro
     if (!rollPath.empty() && !drawRoll(rollPath, frames)) fail("Failed to write a piano-roll tile.");
     if (!fluxPath.empty() && !drawFlux(fluxPath, frames)) fail("Failed to write a flux tile.");
     nextFrame += frames;
-    // A recording may last many hours: keep only what the next tile draws, which begins with the frame before
-    // it.
+    // Hours of frames would fill the memory: keep what the next tile draws, from the frame before it on.
     pianoRoll.forgetBefore(nextFrame - 1);
     spectralFlux.forgetBefore(nextFrame - 1);
     return frames;
