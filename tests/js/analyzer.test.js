@@ -213,47 +213,55 @@ test('a tile under way holds up neither the transport nor the end of the session
   assert.equal(vld.auProcessNextTile('', ''), -1);
 });
 
-test('the tiles of a recording hours long take no more memory than its first ones', atTheCeilings, () => {
-  // Two notes and silence, repeated for hours at a low rate, which keeps the file small and its frames many.
-  const rate = 8000;
-  const period = new Float32Array(25 * rate);
-  period.set(melody(rate).subarray(0, 2.7 * rate));
-  const long = tempFile('long.flac');
-  ffmpeg('-stream_loop', '499', '-i', tempFile('period.wav', wavFile([period], rate)), long);
+test(
+  'the tiles of a recording hours long take no more memory than its first ones, and draw what one tile draws',
+  atTheCeilings,
+  () => {
+    // Two notes and silence, repeated for hours at a low rate, which keeps the file small and its frames many. A
+    // sanitizer makes the memory no measure and each frame slow, so under one the tiles are only compared.
+    const measures = !nodeEnvironment.LD_PRELOAD;
+    const [rate, periods] = [8000, measures ? 500 : 50];
+    const period = new Float32Array(25 * rate);
+    period.set(melody(rate).subarray(0, 2.7 * rate));
+    const long = tempFile('long.flac');
+    ffmpeg('-stream_loop', `${periods - 1}`, '-i', tempFile('period.wav', wavFile([period], rate)), long);
 
-  // In a process of its own, whose peak is then that of the tiles, each tile in files of its own. The levels of
-  // all its frames take 100 MB, by which the peak would grow if the analyzer kept them.
-  const folder = path.dirname(tempFile('tiles'));
-  const run = runInProcess(
-    (vld, long, folder) => {
-      const megabytes = () => process.resourceUsage().maxRSS / 1024;
-      vld.auInitAnalyzer(long);
-      const widths = [];
-      let settled;
-      for (;;) {
-        const width = vld.auProcessNextTile(
-          `${folder}/${widths.length}.flux.svg`,
-          `${folder}/${widths.length}.roll.svg`,
-        );
-        if (width === 0) break;
-        widths.push(width);
-        if (widths.length === 3) settled = megabytes();
-      }
-      console.log(`answer ${JSON.stringify({ widths, grown: megabytes() - settled })}`);
-    },
-    { args: [long, folder], timeout: nodeEnvironment.LD_PRELOAD ? 900000 : 300000 },
-  );
-  const line = run.stdout.split('\n').find((text) => text.startsWith('answer '));
-  assert.ok(line, `the tiles ended without an answer: ${run.signal ?? run.status} ${run.stderr}`);
-  const { widths, grown } = JSON.parse(line.slice('answer '.length));
-  if (!nodeEnvironment.LD_PRELOAD) assert.ok(grown < 24, `the tiles took ${Math.round(grown)} MB more`);
+    // In a process of its own, whose peak is then that of the tiles, each tile in files of its own. The levels of
+    // all its frames take 100 MB, by which the peak would grow if the analyzer kept them.
+    const folder = path.dirname(tempFile('tiles'));
+    const run = runInProcess(
+      (vld, long, folder) => {
+        const megabytes = () => process.resourceUsage().maxRSS / 1024;
+        vld.auInitAnalyzer(long);
+        const widths = [];
+        let settled;
+        for (;;) {
+          const width = vld.auProcessNextTile(
+            `${folder}/${widths.length}.flux.svg`,
+            `${folder}/${widths.length}.roll.svg`,
+          );
+          if (width === 0) break;
+          widths.push(width);
+          if (widths.length === 3) settled = megabytes();
+        }
+        console.log(`answer ${JSON.stringify({ widths, grown: megabytes() - settled })}`);
+      },
+      { args: [long, folder], timeout: measures ? 300000 : 900000 },
+    );
+    const line = run.stdout.split('\n').find((text) => text.startsWith('answer '));
+    assert.ok(line, `the tiles ended without an answer: ${run.signal ?? run.status} ${run.stderr}`);
+    const { widths, grown } = JSON.parse(line.slice('answer '.length));
+    if (measures) assert.ok(grown < 24, `the tiles took ${Math.round(grown)} MB more`);
 
-  // The same picture as one tile, for which the analyzer has to keep all of it.
-  const total = vld.auInitAnalyzer(long, 7, 1, 1, 2 ** 31 - 1, 10);
-  assert.equal(total, Math.floor((500 * 25 * rate) / 495));
-  const whole = drawAll();
-  let tile = 0;
-  const saved = () =>
-    tile < widths.length ? [widths[tile], `${folder}/${tile}.flux.svg`, `${folder}/${tile++}.roll.svg`] : [0];
-  assert.deepEqual({ ...drawAll(107, saved), widths: [total] }, whole);
-});
+    // The same picture as one tile, for which the analyzer has to keep all of it.
+    const total = vld.auInitAnalyzer(long, 7, 1, 1, 2 ** 31 - 1, 10);
+    assert.equal(total, Math.floor((periods * 25 * rate) / 495));
+    const whole = drawAll();
+    let tile = 0;
+    const saved = () =>
+      tile < widths.length
+        ? [widths[tile], `${folder}/${tile}.flux.svg`, `${folder}/${tile++}.roll.svg`]
+        : [0];
+    assert.deepEqual({ ...drawAll(107, saved), widths: [total] }, whole);
+  },
+);
