@@ -6,8 +6,8 @@
 
 namespace dspunits {
 
-AudioReader::AudioReader(const std::string& path, int framesPerRead)
-    : reader(path), framesPerRead(framesPerRead),
+AudioReader::AudioReader(std::unique_ptr<xaudio::Reader> opened, xaudio::Reader* recording, int framesPerRead)
+    : opened(std::move(opened)), reader(recording ? *recording : *this->opened), framesPerRead(framesPerRead),
       buffer(static_cast<size_t>(framesPerRead) * reader.getChannels()) {
     audioSampleRate = static_cast<float>(reader.getSampleRate());
 }

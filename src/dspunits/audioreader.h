@@ -6,6 +6,7 @@
 #include "utils/worker.h"
 #include "xaudio/reader.h"
 
+#include <memory>
 #include <string>
 
 namespace dspunits {
@@ -14,7 +15,11 @@ class AudioReader : public Reader {
 public:
     static constexpr int DefaultFramesPerRead = 512;
 
-    explicit AudioReader(const std::string& path, int framesPerRead = DefaultFramesPerRead);
+    explicit AudioReader(const std::string& path, int framesPerRead = DefaultFramesPerRead)
+        : AudioReader(std::make_unique<xaudio::Reader>(path), nullptr, framesPerRead) {}
+    // Reads a recording that the caller has opened and keeps, from where it stands.
+    AudioReader(xaudio::Reader& recording, int framesPerRead)
+        : AudioReader(nullptr, &recording, framesPerRead) {}
 
     // The last block of a file is filled up with zeros.
     int readFrame() override;
@@ -34,7 +39,10 @@ public:
     int getChannels() const { return reader.getChannels(); }
 
 private:
-    xaudio::Reader reader;
+    AudioReader(std::unique_ptr<xaudio::Reader> opened, xaudio::Reader* recording, int framesPerRead);
+
+    std::unique_ptr<xaudio::Reader> opened;
+    xaudio::Reader& reader;
     int framesPerRead;
     std::vector<float> buffer;
 };

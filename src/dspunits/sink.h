@@ -8,6 +8,14 @@
 
 namespace dspunits {
 
+// What a sink that stores its frames keeps of them.
+enum class Retention {
+    // Every frame, for random access.
+    All,
+    // What the owner has not forgotten, so that a long stream takes the room of a short one.
+    Recent,
+};
+
 class Sink : public Unit {
 public:
     void receive(Frame frame) final;

@@ -28,6 +28,21 @@ TEST(Memory, KeepsFramesUpToItsCapacity) {
     EXPECT_THAT(memory.vectorAt(0), ElementsAre(9, 9));
 }
 
+TEST(Memory, ForgetsEarlyFramesAndKeepsTheNumbersOfTheOthers) {
+    Memory memory(5, Retention::Recent);
+    feed(memory, {{1, 2}, {3, 4}, {5, 6}});
+    memory.forgetBefore(2);
+    EXPECT_THROW(memory.vectorAt(1), std::out_of_range);
+    EXPECT_THAT(memory.vectorAt(-1), ElementsAre(0, 0));
+    feed(memory, {{7, 8}});
+    EXPECT_THAT(memory.vectorAt(2), ElementsAre(5, 6));
+    EXPECT_THAT(memory.vectorAt(3), ElementsAre(7, 8));
+    memory.forgetBefore(9);
+    feed(memory, {{9, 9}});
+    EXPECT_THAT(memory.vectorAt(4), ElementsAre(9, 9));
+    EXPECT_THROW(memory.vectorAt(3), std::out_of_range);
+}
+
 TEST(RingMemoryUnit, EmitsWhatFallsOutAndBreaksTiesBySlot) {
     RingMemoryUnit ring(3);
     Collector out(ring);

@@ -44,6 +44,26 @@ TEST(FluxTile, ReachesIntoTheNextTileAndStressesPeaks) {
     }
 }
 
+TEST(FluxTile, IsTheSameWhenTheFramesBeforeItAreForgotten) {
+    const TempDir dir;
+    const std::string path = dir.path("flux");
+    const auto tileFrom = [&](SpectralFlux& flux, int64_t start) {
+        EXPECT_TRUE(flux.plotSVGTile(path, {start, 2, 80, 0.06f}) &&
+                    flux.savePeaks(path + ".json", {start, 2}));
+        return readFile(path) + readFile(path + ".json");
+    };
+    const Frames frames = {{0}, {2}, {0}, {0}, {3}, {0}, {0}, {0}, {0}};
+    SpectralFlux all(9);
+    SpectralFlux recent(9, Retention::Recent);
+    feed(all, frames);
+    feed(recent, frames);
+    for (const int64_t start : {2, 4, 7}) {
+        recent.forgetBefore(start);
+        EXPECT_EQ(tileFrom(recent, start), tileFrom(all, start)) << start;
+    }
+    EXPECT_THROW(recent.plotSVGTile(path, {6, 2, 80, 0.06f}), std::out_of_range);
+}
+
 TEST(PianoRollTile, DrawsRunsAcrossEdgesAndLeavesOutLoneFrames) {
     const TempDir dir;
     const std::string path = dir.path("roll");

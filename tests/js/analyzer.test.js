@@ -1,10 +1,12 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { test } = require('node:test');
-const { vld, tempFile, resultOf, errorOf } = require('./support/engine');
+const { vld, tempFile, resultOf, errorOf, runInProcess, nodeEnvironment } = require('./support/engine');
+const { atTheCeilings } = require('./support/bounded');
 const { openSong } = require('./support/session');
-const { wavFile } = require('./support/sound');
+const { ffmpeg, wavFile } = require('./support/sound');
 const { closeEngine } = require('./support/speaker');
 
 const fluxPath = tempFile('flux.svg');
@@ -34,7 +36,8 @@ const recording = tempFile('melody.wav', wavFile([signal], 22050));
 
 // Checks that the text is one well-formed element with empty ones inside, and answers their attributes.
 function parseSvg(text) {
-  const attributes = String.raw`(?: [\w-]+="(?:[^"<&\0-\x1f]|&(?:amp|lt|gt|quot|apos);)*")*`;
+  // Unrolled, so that a tile of hours does not exhaust the stack.
+  const attributes = String.raw`(?: [\w-]+="[^"<&\0-\x1f]*(?:&(?:amp|lt|gt|quot|apos);[^"<&\0-\x1f]*)*")*`;
   assert.match(text, new RegExp(`^<svg${attributes}>\n(?:<\\w+${attributes}/>\n)*</svg>$`));
   const pairsOf = (line) => [...line.matchAll(/ ([\w-]+)="([^"]*)"/g)].map((match) => match.slice(1));
   const [root, ...children] = text
@@ -44,19 +47,26 @@ function parseSvg(text) {
   return { width: parseInt(root.width), height: parseInt(root.height), children };
 }
 
-// Draws all tiles and joins them: cells maps "frame key" to the opacity there.
-function drawAll(topKey = 107) {
+const drawNext = () => [vld.auProcessNextTile(fluxPath, rollPath), fluxPath, rollPath];
+
+// Draws all tiles and joins them: cells maps "frame key" to the opacity there. Each call of `next` answers a
+// tile's width, 0 after the last, and the paths of its pictures.
+function drawAll(topKey = 107, next = drawNext) {
   const strip = { widths: [], peaks: [], curve: [], cells: new Map() };
-  for (let start = 0, width; (width = vld.auProcessNextTile(fluxPath, rollPath)) > 0; start += width) {
-    const [flux, roll] = [fluxPath, rollPath].map(read).map(parseSvg);
+  for (
+    let start = 0, [width, fluxFile, rollFile] = next();
+    width > 0;
+    start += width, [width, fluxFile, rollFile] = next()
+  ) {
+    const [flux, roll] = [fluxFile, rollFile].map(read).map(parseSvg);
     assert.deepEqual([flux.width, flux.height, roll.width], [width, 80, width]);
     strip.widths.push(width);
-    strip.peaks.push(...JSON.parse(read(`${fluxPath}.json`)));
+    strip.peaks.push(...JSON.parse(read(`${fluxFile}.json`)));
 
     const points = flux.children[0].points.trim().split(' ');
     const upperEdge = points.slice(0, points.length / 2).map((point) => point.split(',')[1]);
     if (start > 0) assert.equal(strip.curve.pop(), upperEdge[0], 'the curve has a seam');
-    strip.curve.push(...upperEdge);
+    for (const y of upperEdge) strip.curve.push(y);
 
     for (const { x1, x2, y1, stroke } of roll.children) {
       const opacity = parseFloat(stroke.split(',')[3]);
@@ -202,3 +212,56 @@ test('a tile under way holds up neither the transport nor the end of the session
   assert.equal(parseSvg(read(fluxPath)).width, total);
   assert.equal(vld.auProcessNextTile('', ''), -1);
 });
+
+test(
+  'the tiles of a recording hours long take no more memory than its first ones, and draw what one tile draws',
+  atTheCeilings,
+  () => {
+    // Two notes and silence, repeated for hours at a low rate, which keeps the file small and its frames many. A
+    // sanitizer makes the memory no measure and each frame slow, so under one the tiles are only compared.
+    const measures = !nodeEnvironment.LD_PRELOAD;
+    const [rate, periods] = [8000, measures ? 500 : 50];
+    const period = new Float32Array(25 * rate);
+    period.set(melody(rate).subarray(0, 2.7 * rate));
+    const long = tempFile('long.flac');
+    ffmpeg('-stream_loop', `${periods - 1}`, '-i', tempFile('period.wav', wavFile([period], rate)), long);
+
+    // In a process of its own, whose peak is then that of the tiles, each tile in files of its own. The levels of
+    // all its frames take 100 MB, by which the peak would grow if the analyzer kept them.
+    const folder = path.dirname(tempFile('tiles'));
+    const run = runInProcess(
+      (vld, long, folder) => {
+        const megabytes = () => process.resourceUsage().maxRSS / 1024;
+        vld.auInitAnalyzer(long);
+        const widths = [];
+        let settled;
+        for (;;) {
+          const width = vld.auProcessNextTile(
+            `${folder}/${widths.length}.flux.svg`,
+            `${folder}/${widths.length}.roll.svg`,
+          );
+          if (width === 0) break;
+          widths.push(width);
+          if (widths.length === 3) settled = megabytes();
+        }
+        console.log(`answer ${JSON.stringify({ widths, grown: megabytes() - settled })}`);
+      },
+      { args: [long, folder], timeout: measures ? 300000 : 900000 },
+    );
+    const line = run.stdout.split('\n').find((text) => text.startsWith('answer '));
+    assert.ok(line, `the tiles ended without an answer: ${run.signal ?? run.status} ${run.stderr}`);
+    const { widths, grown } = JSON.parse(line.slice('answer '.length));
+    if (measures) assert.ok(grown < 24, `the tiles took ${Math.round(grown)} MB more`);
+
+    // The same picture as one tile, for which the analyzer has to keep all of it.
+    const total = vld.auInitAnalyzer(long, 7, 1, 1, 2 ** 31 - 1, 10);
+    assert.equal(total, Math.floor((periods * 25 * rate) / 495));
+    const whole = drawAll();
+    let tile = 0;
+    const saved = () =>
+      tile < widths.length
+        ? [widths[tile], `${folder}/${tile}.flux.svg`, `${folder}/${tile++}.roll.svg`]
+        : [0];
+    assert.deepEqual({ ...drawAll(107, saved), widths: [total] }, whole);
+  },
+);

@@ -13,6 +13,7 @@ namespace {
 
 using dspunits::FramesPerWindow;
 using dspunits::noteGridFor;
+using dspunits::windowSizeFor;
 
 constexpr int Bands = 4;
 
@@ -42,16 +43,16 @@ TileSettings checked(TileSettings settings) {
 } // namespace
 
 Analyzer::Analyzer(const std::string& path, TileSettings settings)
-    : Analyzer{path, checked(settings), getFFTFramesForSampleRate(xaudio::Reader(path).getSampleRate()),
-               findPitchShift(path)} {}
-
-Analyzer::Analyzer(const std::string& path, TileSettings settings, int fftFrames, int cents)
-    : settings(settings), reader(path, fftFrames / FramesPerWindow),
+    : settings(checked(settings)), recording(path), cents(tuningOf(recording)),
+      reader(recording, windowSizeFor(recording.getSampleRate()) / FramesPerWindow),
       totalFrames(utils::truncateTo<int>(static_cast<double>(reader.getTotalFrames()))),
-      multiBandFFT({.frameSize = fftFrames, .overlap = FramesPerWindow, .channels = reader.getChannels()},
+      multiBandFFT({.frameSize = windowSizeFor(recording.getSampleRate()),
+                    .overlap = FramesPerWindow,
+                    .channels = reader.getChannels()},
                    Bands),
       logMagn(noteGridFor(cents)), multiBandLogMagn(noteGridFor(cents), Bands, FramesPerWindow),
-      pianoRoll(totalFrames), spectralFlux(totalFrames) {
+      pianoRoll(totalFrames, dspunits::Retention::Recent),
+      spectralFlux(totalFrames, dspunits::Retention::Recent) {
     reader.addOutput(&multiBandFFT);
     multiBandFFT.addOutput(&multiBandLogMagn);
     multiBandLogMagn.addOutput(&pianoRoll);
@@ -70,6 +71,9 @@ int Analyzer::processNextTile(const std::string& fluxPath, const std::string& ro
     if (!rollPath.empty() && !drawRoll(rollPath, frames)) fail("Failed to write a piano-roll tile.");
     if (!fluxPath.empty() && !drawFlux(fluxPath, frames)) fail("Failed to write a flux tile.");
     nextFrame += frames;
+    // Hours of frames would fill the memory: keep what the next tile draws, from the frame before it on.
+    pianoRoll.forgetBefore(nextFrame - 1);
+    spectralFlux.forgetBefore(nextFrame - 1);
     return frames;
 }
 
@@ -107,6 +111,12 @@ int Analyzer::getFFTOverlapForSampleRate(int /*rate*/) {
 
 int Analyzer::findPitchShift(const std::string& path) {
     return dspunits::estimateTuning(path, nullptr);
+}
+
+int Analyzer::tuningOf(xaudio::Reader& recording) {
+    const int found = dspunits::estimateTuning(recording, nullptr);
+    if (recording.getTotalSamples() > 0) recording.seekToSample(0);
+    return found;
 }
 
 std::string Analyzer::getTilePath(const std::string& directory, int index) {

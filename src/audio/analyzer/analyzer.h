@@ -40,13 +40,16 @@ public:
     static std::string getTilePath(const std::string& directory, int index);
 
 private:
-    Analyzer(const std::string& path, TileSettings settings, int fftFrames, int cents);
-
+    // The tuning pass reads the whole recording, which then starts again for the tiles.
+    static int tuningOf(xaudio::Reader& recording);
     void analyzeUpTo(int64_t endFrame);
     bool drawRoll(const std::string& path, int frames) const;
     bool drawFlux(const std::string& path, int frames) const;
 
     TileSettings settings;
+    // Opened once, for both passes: an open may cost as much as decoding the file.
+    xaudio::Reader recording;
+    int cents;
     dspunits::AudioReader reader;
     int totalFrames;
     int nextFrame = 0;

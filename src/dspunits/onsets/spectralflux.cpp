@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace dspunits {
 namespace {
@@ -16,7 +17,8 @@ float positivePart(float value) {
 
 } // namespace
 
-SpectralFlux::SpectralFlux(int maxFrames) : Sink(maxFrames), values(getMaxFrames()), picker(PeakWindow) {
+SpectralFlux::SpectralFlux(int maxFrames, Retention retention)
+    : Sink(maxFrames), values(retention == Retention::All ? getMaxFrames() : 0), picker(PeakWindow) {
     picker.threshold = PeakThreshold;
 }
 
@@ -30,13 +32,38 @@ void SpectralFlux::receiveFrame(Frame frame) {
         flux += positivePart(frame[i] - previous[i]);
         previous[i] = frame[i];
     }
-    values[received] = positivePart(flux / static_cast<float>(previous.size()));
-    picker.receive(getValues().subspan(received, 1));
+    const float value = positivePart(flux / static_cast<float>(previous.size()));
+    const auto slot = static_cast<size_t>(received - firstKept);
+    if (slot < values.size()) {
+        values[slot] = value;
+    } else {
+        values.push_back(value);
+    }
+    picker.receive(Frame(&value, 1));
 
     // The picker wants values on both sides of a peak, which an onset at the very start lacks.
     const bool startsWithPeak = received == PeakWindow - 1 && picker.getPeakPosition() < PeakWindow / 2 &&
                                 picker.getPeakValue() > PeakThreshold;
     if (startsWithPeak || picker.hasPeak()) peakFrames.push_back(picker.getPeakPosition());
+}
+
+float SpectralFlux::valueAt(int64_t frame) const {
+    const int64_t slot = frame - firstKept;
+    if (slot < 0) throw std::out_of_range("The flux has forgotten that frame.");
+    return slot < std::ssize(values) ? values[slot] : 0;
+}
+
+void SpectralFlux::forgetBefore(int64_t frame) {
+    const int64_t end = std::clamp(frame, firstKept, firstKept + std::ssize(values));
+    values.erase(values.begin(), values.begin() + (end - firstKept));
+    firstKept = end;
+
+    const auto kept = std::ranges::lower_bound(peakFrames, frame);
+    const auto dropped = static_cast<size_t>(kept - peakFrames.begin());
+    peakFrames.erase(peakFrames.begin(), kept);
+    cursor -= std::min(cursor, dropped);
+    // The picker lists every peak it finds, and nothing here reads that list.
+    picker.peaks.clear();
 }
 
 int64_t SpectralFlux::peakNearFrame(int64_t frame) {

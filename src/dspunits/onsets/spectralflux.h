@@ -22,12 +22,14 @@ struct SpectralFluxPlotParams {
 
 class SpectralFlux : public Sink {
 public:
-    explicit SpectralFlux(int maxFrames);
+    explicit SpectralFlux(int maxFrames, Retention retention = Retention::All);
 
-    // One value for each of maxFrames, 0 where no frame has come.
+    // With Retention::All, one value for each of maxFrames, 0 where no frame has come.
     Frame getValues() const { return values; }
     // In ascending order.
     const std::vector<int64_t>& getPeakFrames() const { return peakFrames; }
+    // With Retention::Recent, drops the values and peaks before the frame: a tile may then start no earlier.
+    void forgetBefore(int64_t frame);
 
     // Both answer -1 when there is no peak, and are cheap while the frames asked for move slowly.
     int64_t peakNearFrame(int64_t frame);
@@ -42,9 +44,12 @@ public:
 private:
     void beforeReceiveFirstFrame(Frame frame) override;
     void receiveFrame(Frame frame) override;
+    float valueAt(int64_t frame) const;
 
     std::vector<float> previous;
+    // The values from firstKept on.
     std::vector<float> values;
+    int64_t firstKept = 0;
     PeakPickerUnit picker;
     std::vector<int64_t> peakFrames;
     size_t cursor = 0;

@@ -7,8 +7,13 @@
 namespace dspunits {
 
 int estimateTuning(const std::string& path, utils::Worker* worker) {
+    xaudio::Reader recording(path);
+    return estimateTuning(recording, worker);
+}
+
+int estimateTuning(xaudio::Reader& recording, utils::Worker* worker) {
     constexpr int FrameSize = 3960;
-    AudioReader reader(path, FrameSize);
+    AudioReader reader(recording, FrameSize);
     FFTUnit fft({.frameSize = FrameSize, .channels = reader.getChannels()});
     TunerUnit tuner;
     reader.addOutput(&fft);

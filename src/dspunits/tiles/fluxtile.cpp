@@ -33,7 +33,7 @@ bool SpectralFlux::plotSVGTile(const std::string& path, SpectralFluxPlotParams p
     const auto swingAt = [&](int64_t column) {
         const int64_t frame = params.start + column;
         const double emphasis = std::ranges::binary_search(peakFrames, frame) ? PeakEmphasis : 1;
-        return middle * emphasis * params.gain * values[frame] / PeakEmphasis;
+        return middle * emphasis * params.gain * valueAt(frame) / PeakEmphasis;
     };
 
     const std::string color = escapeAttribute(fluxColor);

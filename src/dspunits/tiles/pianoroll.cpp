@@ -60,9 +60,9 @@ bool plotNoteRuns(const std::string& path, const Memory& levels, PianoRollPlotPa
     return tile.write(path);
 }
 
-PianoRoll::PianoRoll(int maxFrames)
+PianoRoll::PianoRoll(int maxFrames, Retention retention)
     : Sink(maxFrames), pincher(PinchWidth), normalizer(NormType::Euclidean), blur(BlurFrames),
-      memory(maxFrames) {
+      memory(maxFrames, retention) {
     pitchPicker.edgeFraction = EdgeFraction;
     quantizer.thresholds = Thresholds;
     quantizer.levels = Levels;

@@ -29,10 +29,13 @@ struct PianoRollPlotParams {
 
 class PianoRoll : public Sink {
 public:
-    explicit PianoRoll(int maxFrames);
+    explicit PianoRoll(int maxFrames, Retention retention = Retention::All);
 
     // The frames that are ready to be drawn. The smoothing keeps this a few behind until the last has come.
     int getStoredFrames() const { return memory.getReceived(); }
+    // With Retention::Recent, drops the levels before the frame. A tile also reads the frame before its
+    // first.
+    void forgetBefore(int64_t frame) { memory.forgetBefore(static_cast<int>(frame)); }
     void reset() override;
 
     [[nodiscard]] bool plotSVGTile(const std::string& path, PianoRollPlotParams params) const {
