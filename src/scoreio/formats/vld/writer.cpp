@@ -1,6 +1,8 @@
 #include "scoreio/formats/vld/writer.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -12,10 +14,21 @@
 namespace scoreio {
 namespace {
 
+// The log tells a score that the reader would refuse from a file that the system would not take.
 bool writeShrunk(const std::string& path, Score& score) try {
     score.shrink();
     const std::string text = score.str();
-    return fitsWorkspaceFile(text) && utils::replaceFile(path, Writer::pack(text));
+    if (const std::string passed = passedCeiling(text); !passed.empty()) {
+        logger::error << "The score is not saved at " << path << ", as it would not open again: " << passed
+                      << "\n";
+        return false;
+    }
+    if (utils::replaceFile(path, Writer::pack(text))) return true;
+    logger::error << "Failed to write vld file at " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+} catch (const std::exception& failure) {
+    logger::error << "Failed to write vld file at " << path << ": " << failure.what() << "\n";
+    return false;
 } catch (...) {
     return false;
 }
@@ -27,6 +40,13 @@ bool Writer::fits(Score& score, uint64_t moreText) {
     const bool fits = fitsWorkspaceFile(score.str(), moreText);
     score.expand();
     return fits;
+}
+
+std::string Writer::passedCeiling(Score& score) {
+    score.shrink();
+    std::string passed = scoreio::passedCeiling(score.str());
+    score.expand();
+    return passed;
 }
 
 std::string Writer::pack(const std::string& text) {
