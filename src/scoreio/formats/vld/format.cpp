@@ -72,14 +72,10 @@ void WorkspaceMeasure::close() {
     onWay = std::min(onWay, depth);
 }
 
-namespace {
-
 std::string passed(const char* what, uint64_t amount, uint64_t ceiling) {
     if (amount <= ceiling) return {};
     return std::to_string(amount) + " " + what + ", past the ceiling of " + std::to_string(ceiling);
 }
-
-} // namespace
 
 std::string passedCeiling(const WorkspaceShape& shape) {
     std::string found =

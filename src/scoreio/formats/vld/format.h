@@ -62,6 +62,9 @@ private:
 
 WorkspaceShape measureWorkspace(std::string_view text);
 
+// Tells that so many of what is counted pass the ceiling; empty when they do not.
+std::string passed(const char* what, uint64_t amount, uint64_t ceiling);
+
 // The writer keeps to the reader's limits, lest it replace a good file by one that cannot be opened. Tells
 // which of them a text of this shape passes, and by how much; empty when it passes none.
 std::string passedCeiling(const WorkspaceShape& shape);

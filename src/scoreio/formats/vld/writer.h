@@ -14,11 +14,9 @@ public:
     // an earlier file as it was.
     static void write(const std::string& path, Score& score);
 
-    // Whether the score would be saved: its text, and `moreText` bytes besides, keep to what the reader
-    // takes. Leaves it expanded.
-    static bool fits(Score& score, uint64_t moreText = 0);
     // Which ceiling of the reader the score's text passes, and by how much; empty when it would be saved.
-    // Leaves it expanded.
+    // The values of the beats are not counted: the import and the reader hold them to their ceiling by the
+    // counts of beats, notes and techniques. Leaves the score expanded.
     static std::string passedCeiling(Score& score);
 
     // The bytes of the file that holds this JSON text.
