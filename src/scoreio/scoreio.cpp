@@ -47,7 +47,9 @@ std::unique_ptr<ReaderBase> findReader(const std::string& path) {
     if (head.starts_with("PK")) return std::make_unique<GPReader>();
     if (head.starts_with("ptab")) return std::make_unique<PTBReader>();
     if (head.starts_with("VLD")) return std::make_unique<Reader>();
-    if (head.starts_with("<?xml")) return std::make_unique<MXMLReader>();
+    // XML may begin with a byte-order mark, as several editors write one.
+    if (head.starts_with("<?xml") || head.starts_with("\xEF\xBB\xBF<?xml"))
+        return std::make_unique<MXMLReader>();
     return nullptr;
 }
 

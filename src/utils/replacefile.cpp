@@ -46,7 +46,11 @@ std::optional<Status> statusOf(const fs::path& path) {
 
 // A rename would also replace a device, or a file that its owner has protected from writing.
 bool mayReplace(const fs::path& path, const Status& status) {
-    return S_ISREG(status.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EPERM;
+        return false;
+    }
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Not every file system or user can set these, which is no reason to refuse the save.
@@ -58,7 +62,10 @@ void copyPermissions(const Status& from, std::FILE* to) {
 bool writeToDisk(File file, std::string_view content) {
     const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size() &&
                          std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
-    return std::fclose(file.release()) == 0 && written;
+    const int reason = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (closed && !written) errno = reason;
+    return closed && written;
 }
 
 // Makes the rename itself last. The new file is in place whether or not this works.
@@ -112,7 +119,9 @@ bool replaceFile(const std::string& path, std::string_view content) {
     if (old) copyPermissions(*old, file.get());
 
     if (!writeToDisk(std::move(file), content) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int reason = errno;
         std::remove(temporary.c_str());
+        errno = reason;
         return false;
     }
     syncFolder(folder);

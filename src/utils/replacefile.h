@@ -8,7 +8,7 @@
 namespace utils {
 
 // Writes beside the file, flushes to disk and renames over it. A symbolic link is followed and the file's
-// permissions are kept. On false the old file is as it was, and nothing is left behind.
+// permissions are kept. On false the old file is as it was, nothing is left behind, and errno tells why.
 bool replaceFile(const std::string& path, std::string_view content);
 
 } // namespace utils

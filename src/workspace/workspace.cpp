@@ -8,6 +8,7 @@
 #include "audio/sync.h"
 #include "autosync/autosync.h"
 #include "scoreio/errors.h"
+#include "scoreio/formats/vld/writer.h"
 #include "scoreio/scoreio.h"
 #include "utils/checksum.h"
 #include "utils/files.h"
@@ -71,6 +72,22 @@ void startSession(const std::string& audioPath) {
 
 bool hasIndex(const auto& list, int index) {
     return index >= 0 && index < std::ssize(list);
+}
+
+// A change is kept only if the score still saves: else every later save would fail, and lose the user's
+// work with it. `undo` puts back what was there; `code` is the setter's own error.
+void keepIfSaved(auto undo, auto code) {
+    const std::string passed = scoreio::Writer::passedCeiling(*score);
+    if (passed.empty()) return;
+    undo();
+    logger::error << "The change is refused, as the workspace would not be saved: " << passed << "\n";
+    throw code;
+}
+
+template <class Value>
+void replaceSaved(Value& member, Value value) {
+    std::swap(member, value);
+    keepIfSaved([&] { member = std::move(value); }, scoreio::ScoreIOErr::Write);
 }
 
 } // namespace
@@ -160,27 +177,37 @@ void setMetronomeKeys(int16_t accentKey, int16_t beatKey) {
 }
 
 void setInfo(scoreio::Info info) {
-    score->info = std::move(info);
+    replaceSaved(score->info, std::move(info));
 }
 
 void setSettings(nlohmann::json settings) {
-    score->settings = std::move(settings);
+    replaceSaved(score->settings, std::move(settings));
 }
 
 void setMixer(scoreio::Mixer mixer) {
-    score->mixer = std::move(mixer);
+    replaceSaved(score->mixer, std::move(mixer));
 }
 
 void setMixedTracks(std::vector<scoreio::MixedTrack> tracks) {
-    score->mixedTracks = std::move(tracks);
+    replaceSaved(score->mixedTracks, std::move(tracks));
 }
 
 void setLayoutForTrack(scoreio::TrackLayout layout, int track) {
-    if (hasIndex(score->tracks, track)) score->tracks[track].layout = std::move(layout);
+    if (hasIndex(score->tracks, track)) replaceSaved(score->tracks[track].layout, std::move(layout));
 }
 
 const scoreio::SyncData& setSyncData(scoreio::SyncData data) {
-    syncData = score->setSync(std::move(data));
+    // Sync data is found again by its recording's checksum alone; the empty one stands for the score's own
+    // sync, which is made from the score and never looked up. Stored under it, the points would be lost.
+    if (data.checksum.empty()) {
+        logger::error << "Sync data without the checksum of a recording is not stored"
+                      << "\n";
+        throw audio::AudioErr::SetSyncPoints;
+    }
+    std::vector<scoreio::SyncData> before = score->sync;
+    const scoreio::SyncData& stored = score->setSync(std::move(data));
+    keepIfSaved([&] { score->sync = std::move(before); }, audio::AudioErr::SetSyncPoints);
+    syncData = stored;
     sync = std::make_shared<audio::Sync>(*syncData);
     try {
         audio::setSync(sync);
@@ -194,7 +221,10 @@ const scoreio::SyncData& setSyncData(scoreio::SyncData data) {
 void setSyncPoints(std::vector<scoreio::SyncPoint> points, const std::string& audioPath) {
     scoreio::SyncData data;
     data.checksum = utils::sha256File(audioPath);
-    if (data.checksum.empty()) logger::error << "There is no recording at " << audioPath << "\n";
+    if (data.checksum.empty()) {
+        logger::error << "There is no recording at " << audioPath << "\n";
+        throw audio::AudioErr::Read;
+    }
     data.totalTime = static_cast<float>(audio::getTotalTime(audioPath));
     data.totalTicks = score->getTotalTicks();
     data.resolution = score->resolution;

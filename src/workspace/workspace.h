@@ -39,13 +39,15 @@ const scoreio::SyncData* getSyncData();
 std::string getTrackEvents(int track);
 void setMetronomeKeys(int16_t accentKey, int16_t beatKey);
 
-// These need an open score.
+// These need an open score. Each refuses a value after which the score would not be saved, and keeps what
+// it had: the sync data's with AudioErr::SetSyncPoints, the others' with ScoreIOErr::Write.
 void setInfo(scoreio::Info info);
 void setSettings(nlohmann::json settings);
 void setMixer(scoreio::Mixer mixer);
 void setMixedTracks(std::vector<scoreio::MixedTrack> tracks);
 void setLayoutForTrack(scoreio::TrackLayout layout, int track);
-// Stores the data under its checksum and makes it current, also for a session that is playing.
+// Stores the data under its checksum and makes it current, also for a session that is playing. Data without
+// a checksum is refused: nothing could find it again.
 const scoreio::SyncData& setSyncData(scoreio::SyncData data);
 void setSyncPoints(std::vector<scoreio::SyncPoint> points, const std::string& audioPath);
 // The session keeps following the map that it has.

@@ -36,6 +36,16 @@ test('the header gives info, resolution and a track for each part', async () => 
   assert.deepEqual(JSON.parse(vld.wsReadInfo(file)).tracks, tracks);
 });
 
+test('a byte-order mark before the declaration is passed over', async () => {
+  const body =
+    '<score-partwise><work><work-title>Marked</work-title></work><part-list><score-part/></part-list></score-partwise>';
+  const plain = await resultOf('wsOpenScore', fileOf(body), '');
+  const mark = Buffer.from([0xef, 0xbb, 0xbf]);
+  const marked = tempFile('marked', Buffer.concat([mark, Buffer.from(`<?xml version="1.0"?>${body}`)]));
+  assert.equal(await resultOf('wsOpenScore', marked, ''), plain);
+  assert.equal(JSON.parse(await resultOf('wsReadInfo', marked)).info.title, 'Marked');
+});
+
 test('a time-wise document has no tracks, and a broken one fails', async () => {
   const timewise = fileOf('<score-timewise><part-list><score-part/></part-list></score-timewise>');
   assert.deepEqual(JSON.parse(await resultOf('wsOpenScore', timewise, '')).tracks, []);

@@ -1,8 +1,10 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { test } = require('node:test');
 const { vld, tempFile, callAsync, resultOf, errorOf } = require('./support/engine');
+const { atTheCeilings } = require('./support/bounded');
 const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile } = require('./support/sound');
 
@@ -119,6 +121,78 @@ test('the sync data in use survives changes to the stored list', async () => {
   assert.deepEqual([stored(), current()], [[3], []]);
   await resultOf('wsSetSyncPointsForAudio', '{}', recordings[2]);
   assert.deepEqual(JSON.parse(vld.wsGetScore()).sync[0].points, []);
+});
+
+test('sync data that no recording would find again is refused, and nothing is stored', async () => {
+  await resultOf('wsOpenScore', song, '');
+  await resultOf('wsSetSyncPointsForAudio', text(pointsAt(1)), recordings[0]);
+  const before = await resultOf('wsGetScore');
+  const unfound = text({ checksum: '', totalTime: 8, points: pointsAt(2) });
+  for (const call of [
+    ['wsSetSyncPointsForAudio', text(pointsAt(2)), missing],
+    ['wsSetSync', unfound],
+    ['wsSetSyncData', unfound],
+  ]) {
+    for (let time = 0; time < 3; time++)
+      assert.equal(await errorOf(...call), 'AudioErrSetSyncPoints', call[0]);
+  }
+  await resultOf('wsClearSync', '');
+  assert.equal(await resultOf('wsGetScore'), before);
+  assert.deepEqual(JSON.parse(await resultOf('wsGetSync')).points, pointsAt(1));
+});
+
+test(
+  'a setter refuses a value after which the workspace would not be saved, and keeps what it had',
+  atTheCeilings,
+  async () => {
+    await resultOf('wsOpenScore', song, '');
+    await resultOf('wsSetSettings', '{"zoom":2}');
+    const before = await resultOf('wsGetScore');
+    // Past the ceilings of the text and of the values that a workspace file may hold.
+    const long = 'x'.repeat(48 * 2 ** 20);
+    const many = (count, item) => `[${Array(count).fill(item).join(',')}]`;
+    const points = many(600_000, '{"t":0,"b":0}');
+    const data = `{"checksum":"${vld.wsGetChecksum(recordings[0])}","points":${points}}`;
+    const cases = [
+      ['wsSetSettings', [text(long)], 'ScoreIOErrWrite'],
+      ['wsSetSettings', [many(1_600_000, '0')], 'ScoreIOErrWrite'],
+      ['wsSetInfo', [text({ title: long })], 'ScoreIOErrWrite'],
+      ['wsSetMixer', [`{"tracks":${many(600_000, '{}')}}`], 'ScoreIOErrWrite'],
+      ['wsSetLayoutForTrack', [text({ notation: long }), 1], 'ScoreIOErrWrite'],
+      ['wsSetMixedTracks', [`[{"jumps":${many(600_000, '{}')}}]`], 'ScoreIOErrWrite'],
+      ['wsSetSync', [data], 'AudioErrSetSyncPoints'],
+      ['wsSetSyncData', [data], 'AudioErrSetSyncPoints'],
+      ['wsSetSyncPointsForAudio', [points, recordings[0]], 'AudioErrSetSyncPoints'],
+    ];
+    for (const [name, args, error] of cases) {
+      assert.equal(await errorOf(name, ...args), error, name);
+      assert.equal(await resultOf('wsGetScore'), before, name);
+    }
+    const file = tempFile('kept.vld');
+    await resultOf('wsSaveScore', file);
+    assert.deepEqual(JSON.parse(await resultOf('wsOpen', file, '', false)), {
+      ...JSON.parse(before),
+      prevVersion: 1.1,
+    });
+  },
+);
+
+test('a save that fails logs why', async () => {
+  const log = tempFile('save.log');
+  await resultOf('wsOpenScore', song, '');
+  vld.initLog(log, 'error');
+  const folder = path.dirname(missing);
+  for (const [file, reason] of [
+    [`${missing}/band.vld`, 'No such file or directory'],
+    [folder, 'Is a directory'],
+  ]) {
+    assert.equal(await errorOf('wsSaveScore', file), 'ScoreIOErrWrite');
+    assert.match(
+      fs.readFileSync(log, 'utf8'),
+      new RegExp(`Failed to write vld file at ${file}: ${reason}\n`),
+    );
+  }
+  vld.initLog('', 'warn');
 });
 
 test('a failure has its name, and leaves open what was read', async () => {

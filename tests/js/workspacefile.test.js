@@ -181,6 +181,15 @@ test('a placement plays within the score, and placements of a track that overlap
     ],
     ['192 at one position', placed(8, Array(192).fill([0, 384])), null],
     [
+      'one of no length where a long one begins, listed after it',
+      placed(2, [
+        [48, 48],
+        [48, 0],
+        [0, 48],
+      ]),
+      8,
+    ],
+    [
       'two that overlap by a tick',
       placed(2, [
         [48, 48],
@@ -198,6 +207,32 @@ test('a placement plays within the score, and placements of a track that overlap
       await resultOf('wsOpenScore', file, '');
       assert.equal(JSON.parse(await resultOf('wsGetTrackEvents', 0)).events.length, events, name);
     }
+  }
+});
+
+test('a damaged song with bars of no length saves and opens again as the same score', async () => {
+  // Repeats lay placements of no length where the next bar begins, dozens of them.
+  const group = (timeSig) => [
+    { repeats: 1 },
+    { timeSig, repeats: 1 },
+    { timeSig: [4, 4], repeatStart: true, repeats: 1 },
+  ];
+  for (const [version, timeSig] of [
+    ['4.06', [0, 4]],
+    ['3.00', [3, 0]],
+  ]) {
+    const bars = Array(12).fill(group(timeSig)).flat();
+    const tracks = [{ bars: bars.map((_, index) => [{ value: 4, keys: [52 + (index % 7)] }]) }];
+    const song = writeSong(tempFile(`nolength.gp${version[0]}`), { version, bars, tracks });
+    const file = tempFile('nolength.vld');
+    const imported = JSON.parse(await resultOf('wsOpenScore', song, ''));
+    assert.ok(
+      imported.bars.some((bar) => bar.durTicks === 0),
+      version,
+    );
+    await resultOf('wsSaveScore', file);
+    const reopened = JSON.parse(await resultOf('wsOpenScore', file, ''));
+    assert.deepEqual(reopened, { ...imported, prevVersion: 1.1 }, version);
   }
 });
 

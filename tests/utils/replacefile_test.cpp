@@ -1,6 +1,8 @@
 #include "utils/replacefile.h"
 
+#include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -42,20 +44,27 @@ TEST(ReplaceFile, LeavesTheOldFileWhenSpaceRunsOut) {
     const std::string path = dir.write("song", "hours of work");
     // The small content fails only when it is flushed.
     for (const size_t size : {100, 100'000}) {
+        errno = 0;
         const bool replaced = (SizeLimit(50), utils::replaceFile(path, std::string(size, 'x')));
         EXPECT_FALSE(replaced);
+        EXPECT_EQ(errno, EFBIG) << size;
         EXPECT_EQ(fixtures::readFile(path), "hours of work");
         EXPECT_EQ(fileCount(dir), 1);
     }
 }
 
+// The reason is left in errno, for the log.
 TEST(ReplaceFile, ReplacesNothingButAFile) {
     const fixtures::TempDir dir;
     fs::create_directory(dir.path("folder"));
     fs::create_symlink("loop", dir.path("loop"));
     ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), S_IRWXU), 0);
-    for (const char* name : {"folder", "loop", "pipe", "missing/song"}) {
+    const std::pair<const char*, int> cases[] = {
+        {"folder", EISDIR}, {"loop", EPERM}, {"pipe", EPERM}, {"missing/song", ENOENT}};
+    for (const auto& [name, reason] : cases) {
+        errno = 0;
         EXPECT_FALSE(utils::replaceFile(dir.path(name), "text")) << name;
+        EXPECT_EQ(errno, reason) << name;
     }
     EXPECT_EQ(fileCount(dir), 3);
 }

@@ -11,47 +11,6 @@ namespace {
 constexpr int GuitarTranspose = -12;
 constexpr double DefaultGraceValue = 32;
 
-// The most bytes that a beat, a note and a technique take in a workspace file: every field written, keys,
-// marks and digits of whole numbers included, a fractional number as wide as it gets, and a text as long as
-// escapes can make it.
-constexpr uint64_t BeatMarkBytes = 190;
-constexpr uint64_t NoteMarkBytes = 80;
-constexpr uint64_t ModifierMarkBytes = 100;
-constexpr uint64_t PointBytes = 50;
-constexpr uint64_t EffectMarkBytes = 40;
-constexpr uint64_t LinkMarkBytes = 30;
-constexpr uint64_t EscapedBytes = 6;
-
-uint64_t digitsOf(int64_t number) {
-    uint64_t digits = number < 0 ? 2 : 1;
-    for (uint64_t left = number < 0 ? 0 - static_cast<uint64_t>(number) : number; left >= 10; left /= 10)
-        ++digits;
-    return digits;
-}
-
-uint64_t textBytesAtMost(const Beat& beat) {
-    uint64_t bytes =
-        BeatMarkBytes + EscapedBytes * (beat.type.size() + beat.dynamics.size() + beat.words.size());
-    for (const int64_t number :
-         {int64_t{beat.staveId}, int64_t{beat.voiceId}, beat.posTicks, beat.durTicks, int64_t{beat.dots},
-          int64_t{beat.stroke}, int64_t{beat.tuplet.total}, int64_t{beat.tuplet.space}})
-        bytes += digitsOf(number);
-    for (const Note& note : beat.notes) {
-        bytes += NoteMarkBytes + EscapedBytes * note.acc.size() + digitsOf(note.key) + digitsOf(note.str) +
-                 digitsOf(note.fret) + digitsOf(note.lf) + digitsOf(note.rf);
-    }
-    for (const Modifier& modifier : beat.modifiers) {
-        bytes += ModifierMarkBytes + EscapedBytes * (modifier.type.size() + modifier.subType.size()) +
-                 digitsOf(modifier.index) + PointBytes * modifier.pitchAlt.size();
-    }
-    for (const Effect& effect : beat.effects)
-        bytes += EffectMarkBytes + EscapedBytes * (effect.type.size() + effect.subType.size()) +
-                 digitsOf(effect.index);
-    for (const Link& link : beat.links)
-        bytes += LinkMarkBytes + EscapedBytes * link.type.size() + digitsOf(link.index);
-    return bytes;
-}
-
 Beat makeGraceBeat(std::vector<Note> notes) {
     Beat beat;
     beat.type = "grace";
@@ -91,39 +50,18 @@ void ReaderBase::requireSavable() const {
     size_t beatCount = 0;
     size_t notes = 0;
     uint64_t techniques = 0;
-    uint64_t beatText = 0;
     for (const Track& track : score->tracks) {
         for (const Pattern& pattern : track.patterns) {
             beatCount += pattern.beats.size();
             for (const Beat& beat : pattern.beats) {
                 notes += beat.notes.size();
                 techniques += beat.techniqueCount();
-                beatText += textBytesAtMost(beat);
             }
         }
     }
     requireReadable(beatCount <= MaxBeats && notes <= MaxNotes && techniques <= MaxWrittenTechniques);
-
-    // The values of the beats keep to their ceiling by these counts. Bars, placements, chords, names and the
-    // like are held to theirs by measuring the text that the save would write: without the beats, which cost
-    // the most to write, as long as the most text that they can take leaves room; else the whole of it.
-    if (beatText <= MaxWorkspaceText) {
-        std::vector<std::vector<Beat>> held;
-        for (Track& track : score->tracks) {
-            for (Pattern& pattern : track.patterns) held.push_back(std::move(pattern.beats));
-        }
-        bool fits = false;
-        try {
-            fits = Writer::fits(*score, beatText);
-        } catch (const std::exception&) {
-        }
-        auto next = held.begin();
-        for (Track& track : score->tracks) {
-            for (Pattern& pattern : track.patterns) pattern.beats = std::move(*next++);
-        }
-        if (fits) return;
-    }
-    requireReadable(Writer::fits(*score));
+    // The values of the beats keep to their ceiling by these counts.
+    requireReadable(Writer::passedCeiling(*score).empty());
 }
 
 // However a file states its bars, the clicks, the pulses and the export cost what the bars last as played.

@@ -72,6 +72,26 @@ void WorkspaceMeasure::close() {
     onWay = std::min(onWay, depth);
 }
 
+std::string passed(const char* what, uint64_t amount, uint64_t ceiling) {
+    if (amount <= ceiling) return {};
+    return std::to_string(amount) + " " + what + ", past the ceiling of " + std::to_string(ceiling);
+}
+
+std::string passedCeiling(const WorkspaceShape& shape) {
+    std::string found =
+        passed("values outside the beats", shape.all.values - shape.beatValues, MaxWorkspaceValues);
+    if (found.empty())
+        found =
+            passed("members outside the beats", shape.all.members - shape.beatMembers, MaxWorkspaceValues);
+    if (found.empty()) found = passed("values in the beats", shape.beatValues, MaxWorkspaceBeatValues);
+    return found;
+}
+
+std::string passedCeiling(std::string_view text) {
+    if (text.size() > MaxWorkspaceText) return passed("bytes of text", text.size(), MaxWorkspaceText);
+    return passedCeiling(measureWorkspace(text));
+}
+
 WorkspaceShape measureWorkspace(std::string_view text) {
     WorkspaceMeasure measure;
     measure.add(text);

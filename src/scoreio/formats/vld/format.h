@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "scoreio/limits.h"
@@ -61,11 +62,16 @@ private:
 
 WorkspaceShape measureWorkspace(std::string_view text);
 
-// The writer keeps to the reader's limits, lest it replace a good file by one that cannot be opened.
+// Tells that so many of what is counted pass the ceiling; empty when they do not.
+std::string passed(const char* what, uint64_t amount, uint64_t ceiling);
+
+// The writer keeps to the reader's limits, lest it replace a good file by one that cannot be opened. Tells
+// which of them a text of this shape passes, and by how much; empty when it passes none.
+std::string passedCeiling(const WorkspaceShape& shape);
+std::string passedCeiling(std::string_view text);
+
 inline bool fitsWorkspaceShape(const WorkspaceShape& shape) {
-    return shape.all.values - shape.beatValues <= MaxWorkspaceValues &&
-           shape.all.members - shape.beatMembers <= MaxWorkspaceValues &&
-           shape.beatValues <= MaxWorkspaceBeatValues;
+    return passedCeiling(shape).empty();
 }
 
 // `moreText` bytes are to be written besides the text.

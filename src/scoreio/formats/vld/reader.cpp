@@ -91,15 +91,18 @@ void orderBeats(Score& score) {
     }
 }
 
-// No reader lays two placements of one track over each other, so a file that does is damaged.
+// No reader lays two placements of one track over each other, so a file that does is damaged. Bars of no
+// length give placements of no length, any number of them where the next bar begins: at one position those
+// come first, so that only the last there may have a length.
 template <class Placements>
 void requireApart(Placements placements) {
-    std::ranges::sort(placements, {}, &Placement::posTicks);
-    for (size_t i = 1; i < placements.size(); ++i) {
-        const Placement& before = placements[i - 1];
-        const int64_t end = limitTicks(before.posTicks) + std::max<int64_t>(0, limitTicks(before.durTicks));
-        requireReadable(end <= limitTicks(placements[i].posTicks));
-    }
+    const auto span = [](const Placement& placement) {
+        const int64_t start = limitTicks(placement.posTicks);
+        return std::pair(start, start + std::max<int64_t>(0, limitTicks(placement.durTicks)));
+    };
+    std::ranges::sort(placements, {}, span);
+    for (size_t i = 1; i < placements.size(); ++i)
+        requireReadable(span(placements[i - 1]).second <= span(placements[i]).first);
 }
 
 // The notes that a placement plays, counting each pass through its pattern in full; nothing past the end of
