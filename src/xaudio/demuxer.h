@@ -6,6 +6,7 @@
 #include "utils/files.h"
 #include "xaudio/countedlengths.h"
 #include "xaudio/ffmpeg.h"
+#include "xaudio/unusedmetadata.h"
 
 #include <cstdint>
 #include <limits>
@@ -87,13 +88,9 @@ private:
 
     bool isPacketPending = false;
 
-    // Bytes that the file is read with in place of its own, each list at its offset from the start of the
-    // range: a header that states what the file holds in a way that FFmpeg reads well.
-    struct Patch {
-        int64_t offset;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Patch> patches;
+    // Bytes that the file is read with in place of its own: a header that states what the file holds in a way
+    // that FFmpeg reads well, and tags that it has no use for.
+    std::vector<BytePatch> patches;
 
     // Of the first packet.
     std::optional<int64_t> firstTime;

@@ -9,6 +9,7 @@ const { writeSong, bandSong } = require('./support/gpsong');
 const { sine, wavFile, ffmpeg, decodeFile } = require('./support/sound');
 const { stateRate, numberingFrame, changingOggPackets, isSoundFrame } = require('./support/flacframes');
 const { oggPackets, oggFile, withTimeTable, timeTable } = require('./support/containers');
+const { tag, frame, textData, textFrame, pictureData } = require('./support/id3');
 
 const Seconds = 3;
 const tone = (rate, seconds = Seconds) => [
@@ -22,6 +23,7 @@ const files = {
   score: writeSong(tempFile('band.gp5'), bandSong({ tracks: 2, bars: 16 })),
   mp3: tempFile('export.mp3'),
   tile: tempFile('tile.svg'),
+  cover: tempFile('cover.jpg'),
 };
 
 // Encodes the tone at the rate, then lets the change tell lies in the file's bytes, in place or in a copy that it
@@ -137,7 +139,7 @@ const liars = {
 
 // Makes every call that a recording meets, in a process of its own with a device that plays in real time, and
 // times each step.
-async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }) {
+async function meetRecording(vld, { bank, score, mp3, tile, cover, recording, answers }) {
   const met = { seconds: {} };
   const timed = async (step, work) => {
     const start = process.hrtime.bigint();
@@ -170,6 +172,8 @@ async function meetRecording(vld, { bank, score, mp3, tile, recording, answers }
     while (vld.auEncodeNextFrame() > 0);
     vld.auCloseEncoder();
   });
+  met.tags = await call('auGetTags', recording);
+  met.artwork = await call('auSaveArtwork', recording, cover);
   met.megabytes = process.resourceUsage().maxRSS / 1024;
   require('node:fs').writeFileSync(answers, JSON.stringify(met));
   process.exit(0);
@@ -180,7 +184,7 @@ const measures = !nodeEnvironment.LD_PRELOAD;
 
 // Meets the recording in a process of its own and answers what it met.
 function meet(recording) {
-  fs.rmSync(files.mp3, { force: true });
+  for (const file of [files.mp3, files.cover]) fs.rmSync(file, { force: true });
   const answers = tempFile('answers.json');
   const { status, signal } = runInProcess(meetRecording, {
     args: [{ ...files, recording, answers }],
@@ -249,6 +253,74 @@ const twoEntries = (bytes) => {
   ]);
 };
 
+// An MP3 of the tone whose ID3v2 tag holds a cover, a title and an artist, then the frames given.
+const plainMp3 = fs.readFileSync(
+  encodeTone('plain.mp3', 44100, () => {}, { options: ['-id3v2_version', '0'] }),
+);
+const song = (version) => [
+  frame('APIC', pictureData(Buffer.alloc(4096, 0x5a)), { version }),
+  textFrame('TIT2', 'Air', { version }),
+  textFrame('TPE1', 'Band', { version }),
+];
+const mp3Tagged = (name, frames, version) =>
+  tempFile(name, Buffer.concat([tag([...song(version), ...frames], { version }), plainMp3]));
+// The encoder's lead and padding as iTunes tells them in a comment, here of a length 1000 frames short of the
+// sound, which the recording then lasts.
+const itunesLength = frame(
+  'COMM',
+  Buffer.from(
+    `\0engiTunSMPB\0 00000000 00000840 00000000 ${(Seconds * 44100 - 1000).toString(16)}`,
+    'latin1',
+  ),
+  { version: 4 },
+);
+const descriptions = Array.from({ length: 40000 }, (_, i) =>
+  frame('TXXX', Buffer.from(`\0d${i}\0v`, 'latin1'), { version: 4 }),
+);
+
+// A WAV file of the tone with a chunk before its sound or after it.
+const plainWav = wavFile(tone(44100), 44100);
+const riffChunk = (id, body) => {
+  const header = Buffer.alloc(8);
+  header.write(id);
+  header.writeUInt32LE(body.length, 4);
+  return Buffer.concat([header, body, Buffer.alloc(body.length % 2)]);
+};
+function wavWith(name, chunk, { beforeSound }) {
+  const file = beforeSound
+    ? Buffer.concat([plainWav.subarray(0, 36), chunk, plainWav.subarray(36)])
+    : Buffer.concat([plainWav, chunk]);
+  file.writeUInt32LE(file.length - 8, 4);
+  return tempFile(name, file);
+}
+const infoEntries = Array.from({ length: 40000 }, (_, i) =>
+  riffChunk(`X${i.toString(36).toUpperCase().padStart(3, '0')}`, Buffer.from('value\0')),
+);
+const cuePoints = Buffer.alloc(4 + 24 * 80000);
+cuePoints.writeUInt32LE(80000);
+for (let i = 0, at = 4; i < 80000; ++i, at += 24) {
+  cuePoints.writeUInt32LE(i + 1, at);
+  cuePoints.writeUInt32LE(i, at + 4);
+  cuePoints.write('data', at + 8);
+  cuePoints.writeUInt32LE(i, at + 20);
+}
+
+// A CAF file of the tone whose info chunk, after its description, holds this many entries.
+const plainCaf = encodeTone('plain.caf', 44100, () => {});
+function cafWithInfo(name, count) {
+  const bytes = fs.readFileSync(plainCaf);
+  const entries = Buffer.from(Array.from({ length: count }, (_, i) => `key${i}\0v\0`).join(''), 'latin1');
+  const header = Buffer.alloc(16);
+  header.write('info');
+  header.writeBigInt64BE(BigInt(4 + entries.length), 4);
+  header.writeUInt32BE(count, 12);
+  const afterDescription = 8 + 12 + 32;
+  return tempFile(
+    name,
+    Buffer.concat([bytes.subarray(0, afterDescription), header, entries, bytes.subarray(afterDescription)]),
+  );
+}
+
 // Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
 // true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
 const retold = {
@@ -267,12 +339,32 @@ const retold = {
     pcmInMp4('one.mov', () => {}),
     true,
   ],
+  // FFmpeg probes the bytes of a tag as large as this one for sound, so the true one is as large, with padding.
+  'an MP3 whose tag holds 40,000 descriptions': [
+    mp3Tagged('descriptions.mp3', [itunesLength, ...descriptions], 4),
+    mp3Tagged('described.mp3', [itunesLength, Buffer.alloc(Buffer.concat(descriptions).length)], 4),
+    true,
+  ],
+  'a WAV whose INFO list holds 40,000 entries': [
+    wavWith('info.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries])), {
+      beforeSound: false,
+    }),
+    tempFile('plain.wav', plainWav),
+    true,
+  ],
+  'a WAV with 80,000 cue points': [
+    wavWith('cues.wav', riffChunk('cue ', cuePoints), { beforeSound: true }),
+    tempFile('plain.wav', plainWav),
+    true,
+  ],
+  'a CAF whose info chunk holds 40,000 entries': [cafWithInfo('info.caf', 40000), plainCaf, true],
 };
 
 for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
   test(`${name} lasts and sounds as the same sound told truly, and costs ${costsTheSame ? 'about as much' : 'no more than the bounds'}`, () => {
     const told = meet(liar);
     const exported = fs.readFileSync(files.mp3);
+    const cover = fs.existsSync(files.cover) ? fs.readFileSync(files.cover) : null;
     const truly = meet(honest);
     for (const [step, seconds] of Object.entries(told.seconds)) {
       if (!measures) continue;
@@ -289,5 +381,7 @@ for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
     assert.deepEqual([told.analyzer.result, told.tiles], [truly.analyzer.result, truly.tiles]);
     assert.ok(told.sync.totalTime <= truly.sync.totalTime + 1e-3, `${told.sync.totalTime} s`);
     assert.ok(exported.equals(fs.readFileSync(files.mp3)), 'the exports differ');
+    assert.deepEqual([told.tags, told.artwork], [truly.tags, truly.artwork]);
+    assert.deepEqual(cover, fs.existsSync(files.cover) ? fs.readFileSync(files.cover) : null);
   });
 }
