@@ -277,6 +277,7 @@ const itunesLength = frame(
 const descriptions = Array.from({ length: 40000 }, (_, i) =>
   frame('TXXX', Buffer.from(`\0d${i}\0v`, 'latin1'), { version: 4 }),
 );
+const titles = Array(1e6).fill(textFrame('TIT2', 'a'));
 
 // A WAV file of the tone with a chunk before its sound or after it.
 const plainWav = wavFile(tone(44100), 44100);
@@ -344,6 +345,11 @@ const retold = {
     mp3Tagged('descriptions.mp3', [itunesLength, ...descriptions], 4),
     mp3Tagged('described.mp3', [itunesLength, Buffer.alloc(Buffer.concat(descriptions).length)], 4),
     true,
+  ],
+  'an MP3 whose tag holds a million one-byte titles after its own': [
+    mp3Tagged('titles.mp3', titles, 3),
+    mp3Tagged('titled.mp3', [], 3),
+    false,
   ],
   'a WAV whose INFO list holds 40,000 entries': [
     wavWith('info.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries])), {
