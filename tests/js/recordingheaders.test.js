@@ -306,6 +306,22 @@ for (let i = 0, at = 4; i < 80000; ++i, at += 24) {
   cuePoints.writeUInt32LE(i, at + 20);
 }
 
+// An RF64 file of the tone, whose sizes are in a chunk of their own, with a chunk after its sound.
+const plainRf64 = encodeTone('plain.rf64.wav', 44100, () => {}, { options: ['-rf64', 'always'] });
+const rf64With = (name, chunk) => tempFile(name, Buffer.concat([fs.readFileSync(plainRf64), chunk]));
+
+// An AIFF file of the tone whose ID3 chunk holds the cover, the title, the artist and the frames given.
+const plainAiff = fs.readFileSync(encodeTone('plain.aiff', 44100, () => {}));
+function aiffTagged(name, frames) {
+  const tagBytes = tag([...song(4), ...frames], { version: 4 });
+  const header = Buffer.alloc(8);
+  header.write('ID3 ');
+  header.writeUInt32BE(tagBytes.length, 4);
+  const file = Buffer.concat([plainAiff, header, tagBytes, Buffer.alloc(tagBytes.length % 2)]);
+  file.writeUInt32BE(file.length - 8, 4);
+  return tempFile(name, file);
+}
+
 // A CAF file of the tone whose info chunk, after its description, holds this many entries.
 const plainCaf = encodeTone('plain.caf', 44100, () => {});
 function cafWithInfo(name, count) {
@@ -364,6 +380,16 @@ const retold = {
     true,
   ],
   'a CAF whose info chunk holds 40,000 entries': [cafWithInfo('info.caf', 40000), plainCaf, true],
+  'an RF64 whose INFO list after its sound holds 40,000 entries': [
+    rf64With('info.rf64.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries]))),
+    plainRf64,
+    true,
+  ],
+  'an AIFF whose ID3 chunk holds 40,000 descriptions': [
+    aiffTagged('descriptions.aiff', descriptions),
+    aiffTagged('described.aiff', [Buffer.alloc(Buffer.concat(descriptions).length)]),
+    true,
+  ],
 };
 
 for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
