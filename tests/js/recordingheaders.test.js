@@ -297,10 +297,11 @@ function wavWith(name, chunk, { beforeSound }) {
 const infoEntries = Array.from({ length: 40000 }, (_, i) =>
   riffChunk(`X${i.toString(36).toUpperCase().padStart(3, '0')}`, Buffer.from('value\0')),
 );
+// Numbered from the last, since FFmpeg looks for each number among those before it unless they rise.
 const cuePoints = Buffer.alloc(4 + 24 * 80000);
 cuePoints.writeUInt32LE(80000);
 for (let i = 0, at = 4; i < 80000; ++i, at += 24) {
-  cuePoints.writeUInt32LE(i + 1, at);
+  cuePoints.writeUInt32LE(80000 - i, at);
   cuePoints.writeUInt32LE(i, at + 4);
   cuePoints.write('data', at + 8);
   cuePoints.writeUInt32LE(i, at + 20);
