@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,10 +12,11 @@ namespace xaudio {
 
 namespace {
 
-// Real files have a few dozen frames or chunks; the patches, and the frames looked through for the one that
-// matters, stop here.
+// Real files have a few dozen frames or chunks; the patches, the chunks looked through, and the frames looked
+// through for the one that matters stop here.
 constexpr int MostPatches = 4096;
 constexpr int MostFramesSeen = 4096;
+constexpr int MostChunks = 1 << 20;
 
 // What a patch renames a chunk to: an ID that FFmpeg skips by its size.
 constexpr std::string_view PassedOver = "JUNK";
@@ -100,12 +102,25 @@ constexpr ChunkFile RIFF{12, false, false, true, PassedOver, HiddenRIFF};
 constexpr ChunkFile AIFF{12, true, false, true, PassedOver, HiddenAIFF};
 constexpr ChunkFile CAF{8, true, true, false, PassedOverCAF, HiddenCAF};
 
+// The bytes of a chunk's ID and size.
+std::vector<uint8_t> chunkHeader(const ChunkFile& layout, uint64_t size) {
+    std::vector<uint8_t> header(layout.passedOver.begin(), layout.passedOver.end());
+    const int sizeBytes = layout.hasWideSizes ? 8 : 4;
+    for (int i = 0; i < sizeBytes; ++i) {
+        const int shift = 8 * (layout.isBigEndian ? sizeBytes - 1 - i : i);
+        header.push_back(static_cast<uint8_t>(size >> shift));
+    }
+    return header;
+}
+
+// Chunks to hide that follow one another are shown as one, so that many of them take one patch.
 void hideChunks(Reader& reader, const ChunkFile& layout, std::vector<BytePatch>& patches) {
     const int headerSize = layout.hasWideSizes ? 12 : 8;
     // RF64 states the size of its sound in a chunk of its own.
     std::optional<uint64_t> soundSize;
+    std::optional<int64_t> runStart;
     int64_t offset = layout.firstChunk;
-    for (int chunks = 0; std::ssize(patches) < MostPatches && chunks < MostPatches * 4; ++chunks) {
+    for (int chunks = 0; std::ssize(patches) < MostPatches && chunks < MostChunks; ++chunks) {
         const auto header = reader.read<12>(offset);
         if (!header) break;
         const auto id = std::span(*header).first(4);
@@ -118,13 +133,24 @@ void hideChunks(Reader& reader, const ChunkFile& layout, std::vector<BytePatch>&
         } else if (name == "data" && size == 0xFFFFFFFF && soundSize) {
             size = *soundSize;
         }
-        if (std::ranges::find(layout.hidden, name) != layout.hidden.end())
-            patches.push_back({offset, {layout.passedOver.begin(), layout.passedOver.end()}});
         // A chunk that runs to the end, or past it, is the last.
         const uint64_t rest = static_cast<uint64_t>(reader.size() - offset - headerSize);
-        if (size >= rest) break;
-        offset +=
-            headerSize + static_cast<int64_t>(size) + (layout.isPadded ? static_cast<int64_t>(size % 2) : 0);
+        const bool isLast = size >= rest;
+        const int64_t next = offset + headerSize + static_cast<int64_t>(std::min(size, rest)) +
+                             (layout.isPadded && !isLast ? static_cast<int64_t>(size % 2) : 0);
+
+        const uint64_t largestSize = layout.hasWideSizes ? std::numeric_limits<int64_t>::max() : 0xFFFFFFFF;
+        if (std::ranges::find(layout.hidden, name) == layout.hidden.end()) {
+            runStart.reset();
+        } else {
+            if (!runStart || static_cast<uint64_t>(next - *runStart - headerSize) > largestSize) {
+                runStart = offset;
+                patches.push_back({offset, {}});
+            }
+            patches.back().bytes = chunkHeader(layout, static_cast<uint64_t>(next - *runStart - headerSize));
+        }
+        if (isLast) break;
+        offset = next;
     }
 }
 

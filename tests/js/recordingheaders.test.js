@@ -375,6 +375,18 @@ const retold = {
     tempFile('plain.wav', plainWav),
     true,
   ],
+  // TagLib reads each chunk, at some 12 µs a chunk.
+  'a WAV with 40,000 INFO lists of one entry': [
+    wavWith(
+      'lists.wav',
+      Buffer.concat(
+        infoEntries.map((entry) => riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), entry]))),
+      ),
+      { beforeSound: false },
+    ),
+    tempFile('plain.wav', plainWav),
+    false,
+  ],
   'a WAV with 80,000 cue points': [
     wavWith('cues.wav', riffChunk('cue ', cuePoints), { beforeSound: true }),
     tempFile('plain.wav', plainWav),
