@@ -13,6 +13,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -141,7 +142,7 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
     static std::once_flag silenced;
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
-    patches = hideUnusedMetadata(file.get(), bytes.begin, bytes.end);
+    std::ranges::move(hideUnusedMetadata(file.get(), bytes.begin, bytes.end), std::back_inserter(patches));
     findFalsePacketing();
     findFramesAsPackets();
     seekFile(this, 0, SEEK_SET);
