@@ -26,6 +26,11 @@ constexpr size_t MaxTagInflatedBytes = 32 * MiB;
 // most.
 constexpr size_t MaxCopiedBytes = size_t{1} << 30;
 
+// TagLib makes an object of each frame, of some 600 bytes, in 4 µs. Real tags have a few hundred frames at
+// most, chapters and lyrics included; those past this bound are left unread, and the frames up to it take 6
+// MB more and 0.04 s.
+constexpr size_t MostFrames = 10000;
+
 enum TagFlag : uint8_t { TagUnsynchronised = 0x80, HasExtendedHeader = 0x40, HasFooter = 0x10 };
 // Versions 2.3 and 2.4 mark a frame in its second flag byte, by different bits.
 enum FrameFlagV3 : uint8_t { CompressedV3 = 0x80, EncryptedV3 = 0x40, GroupedV3 = 0x20 };
@@ -38,14 +43,19 @@ enum FrameFlagV4 : uint8_t {
 
 constexpr size_t FrameIDSize = 4;
 constexpr size_t FrameHeaderSize = 10;
+// Version 2.2 has IDs of three letters and sizes of three bytes, and no flags.
+constexpr size_t FrameHeaderSizeV2 = 6;
 constexpr size_t FrameSizeField = 4;
 constexpr size_t FrameFlagsByte = 9;
 // A compressed frame states its inflated size, in 2.4 as its data length, before its stream.
 constexpr size_t StatedSizeBytes = 4;
 
+bool isLetterOrDigit(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 // Four letters or digits, or three and a zero, which TagLib reads as a frame of version 2.2.
 bool isFrameID(std::span<const uint8_t> id) {
-    const auto isLetterOrDigit = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
     return std::ranges::all_of(id.first(3), isLetterOrDigit) && (isLetterOrDigit(id[3]) || id[3] == 0);
 }
 
@@ -169,28 +179,56 @@ bool inflatesWithin(StreamInput input, size_t allowed, Budget& budget) {
 // frame that cannot be one.
 std::vector<size_t> framesFound(std::span<const uint8_t> frames, int version, uint8_t tagFlags) {
     size_t start = 0;
-    if ((tagFlags & HasExtendedHeader) && frames.size() >= FrameSizeField) {
+    if (version > 2 && (tagFlags & HasExtendedHeader) && frames.size() >= FrameSizeField) {
         const size_t extendedHeader = sizeField(frames.first(FrameSizeField));
         if (extendedHeader <= frames.size()) start = extendedHeader;
     }
     const size_t end =
         frames.size() - ((tagFlags & HasFooter) && frames.size() >= TagHeaderSize ? TagHeaderSize : 0);
     std::vector<size_t> found;
-    while (start + FrameHeaderSize < end && frames[start] != 0) {
-        const auto header = frames.subspan(start, FrameHeaderSize);
-        const auto sizeBytes = header.subspan(FrameIDSize, FrameSizeField);
-        const size_t size =
-            version == 3
-                ? (size_t{sizeBytes[0]} << 24 | sizeBytes[1] << 16 | sizeBytes[2] << 8 | sizeBytes[3])
-                : sizeField(sizeBytes);
-        const size_t leastSize =
-            version > 3 && (header[FrameFlagsByte] & HasDataLength) ? StatedSizeBytes : 0;
-        if (!isFrameID(header.first(FrameIDSize)) || size <= leastSize || size > frames.size() - start) break;
+    const size_t headerSize = version == 2 ? FrameHeaderSizeV2 : FrameHeaderSize;
+    while (start + headerSize < end && frames[start] != 0) {
+        const auto header = frames.subspan(start, headerSize);
+        size_t size = 0;
+        bool isFrame = false;
+        if (version == 2) {
+            size = size_t{header[3]} << 16 | header[4] << 8 | header[5];
+            isFrame = std::ranges::all_of(header.first(3), isLetterOrDigit);
+        } else {
+            const auto sizeBytes = header.subspan(FrameIDSize, FrameSizeField);
+            size = version == 3
+                       ? (size_t{sizeBytes[0]} << 24 | sizeBytes[1] << 16 | sizeBytes[2] << 8 | sizeBytes[3])
+                       : sizeField(sizeBytes);
+            const size_t leastSize =
+                version > 3 && (header[FrameFlagsByte] & HasDataLength) ? StatedSizeBytes : 0;
+            isFrame = isFrameID(header.first(FrameIDSize)) && size > leastSize;
+        }
+        if (!isFrame || size == 0 || size > frames.size() - start) break;
         found.push_back(start);
-        start += FrameHeaderSize + size;
+        start += headerSize + size;
     }
     return found;
 }
+
+// The frames of a tag as TagLib finds them. Versions 2.2 and 2.3 resynchronise the whole tag first; 2.4 each
+// frame's data on its own.
+class TagFrames {
+public:
+    explicit TagFrames(std::span<const uint8_t> tag)
+        : stored(tag.subspan(TagHeaderSize)), wholeTag(tag[3] <= 3 && (tag[5] & TagUnsynchronised)),
+          resynchronisedTag(wholeTag ? resynchronised(stored) : std::vector<uint8_t>()) {}
+
+    std::span<const uint8_t> getStored() const { return stored; }
+    bool isWholeTagUnsynchronised() const { return wholeTag; }
+    std::span<const uint8_t> getFrames() const {
+        return wholeTag ? std::span<const uint8_t>(resynchronisedTag) : stored;
+    }
+
+private:
+    std::span<const uint8_t> stored;
+    bool wholeTag;
+    std::vector<uint8_t> resynchronisedTag;
+};
 
 } // namespace
 
@@ -209,11 +247,10 @@ std::vector<TagPatch> refusedFrames(std::span<const uint8_t> tag) {
     const uint8_t compressed = version == 3 ? uint8_t{CompressedV3} : uint8_t{CompressedV4};
     const uint8_t encrypted = version == 3 ? uint8_t{EncryptedV3} : uint8_t{EncryptedV4};
 
-    // Version 2.3 resynchronises the whole tag before it finds the frames; 2.4 each frame's data on its own.
-    const auto stored = tag.subspan(TagHeaderSize);
-    const bool wholeTag = version == 3 && (tagFlags & TagUnsynchronised);
-    const std::vector<uint8_t> resynchronisedTag = wholeTag ? resynchronised(stored) : std::vector<uint8_t>();
-    const std::span<const uint8_t> frames = wholeTag ? std::span<const uint8_t>(resynchronisedTag) : stored;
+    const TagFrames tagFrames(tag);
+    const auto stored = tagFrames.getStored();
+    const bool wholeTag = tagFrames.isWholeTagUnsynchronised();
+    const auto frames = tagFrames.getFrames();
 
     const std::vector<size_t> found = framesFound(frames, version, tagFlags);
     auto nextFound = found.begin();
@@ -260,6 +297,25 @@ std::vector<TagPatch> refusedFrames(std::span<const uint8_t> tag) {
             version == 3 ? (flags & (CompressedV3 | GroupedV3)) | EncryptedV3 : flags | EncryptedV4;
         patches.push_back({TagHeaderSize + positions[i], static_cast<uint8_t>(marked)});
     }
+    return patches;
+}
+
+std::vector<TagPatch> unreadFrames(std::span<const uint8_t> tag) {
+    if (id3v2TagLength(tag) == 0 || tag[3] < 2 || tag[3] > 4) return {};
+    const TagFrames tagFrames(tag);
+    const auto stored = tagFrames.getStored();
+    const bool wholeTag = tagFrames.isWholeTagUnsynchronised();
+    const auto frames = tagFrames.getFrames();
+    const std::vector<size_t> found = framesFound(frames, tag[3], tag[5]);
+    if (found.size() <= MostFrames) return {};
+
+    // TagLib takes a zero where a frame would begin for the start of the padding.
+    const size_t bound[] = {found[MostFrames]};
+    const size_t position = wholeTag ? storedPositions(stored, bound).front() : bound[0];
+    std::vector<TagPatch> patches{{TagHeaderSize + position, 0}};
+    // After FF, an unsynchronised tag would take the zero for stuffing.
+    if (wholeTag && position > 0 && stored[position - 1] == 0xFF)
+        patches.push_back({TagHeaderSize + position + 1, 0});
     return patches;
 }
 

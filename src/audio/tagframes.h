@@ -26,4 +26,8 @@ size_t id3v2TagLength(std::span<const uint8_t> header);
 // that would make the copies pass it, so that TagLib keeps the frame unread. The tag may be cut short.
 std::vector<TagPatch> refusedFrames(std::span<const uint8_t> tag);
 
+// The patches that end the frames that TagLib reads at a bound past what real tags hold, since it keeps an
+// object of each.
+std::vector<TagPatch> unreadFrames(std::span<const uint8_t> tag);
+
 } // namespace audio

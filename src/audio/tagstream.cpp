@@ -53,8 +53,9 @@ void TagStream::lookAtTag(long start) {
     if (length == 0) return;
     file.seek(start);
     const TagLib::ByteVector tag = file.readBlock(std::min<unsigned long>(length, file.length() - start));
-    for (const auto& [position, byte] : refusedFrames(bytesOf(tag)))
-        overlay[start + static_cast<long>(position)] = byte;
+    for (const auto& patches : {refusedFrames(bytesOf(tag)), unreadFrames(bytesOf(tag))}) {
+        for (const auto& [position, byte] : patches) overlay[start + static_cast<long>(position)] = byte;
+    }
 }
 
 } // namespace audio

@@ -116,6 +116,7 @@ Demuxer::Demuxer(const std::string& path, ByteRange bytes)
     static std::once_flag silenced;
     std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
 
+    std::ranges::move(hideUnusedMetadata(file.get(), bytes.begin, bytes.end), std::back_inserter(patches));
     findFalsePacketing();
     mendBoxes();
     seekFile(this, 0, SEEK_SET);
@@ -138,11 +139,11 @@ int Demuxer::readFile(void* client, uint8_t* buffer, int size) {
     const int64_t from = std::max<int64_t>(ftello(file), begin);
     const int64_t wanted = std::clamp<int64_t>(end - from, 0, size);
     const size_t count = std::fread(buffer, 1, static_cast<size_t>(wanted), file);
+    const int64_t position = from - begin;
     for (const auto& [offset, patch] : demuxer.patches) {
-        for (int64_t i = 0; i < std::ssize(patch); ++i) {
-            const int64_t at = offset + i - (from - begin);
-            if (at >= 0 && std::cmp_less(at, count)) buffer[at] = patch[i];
-        }
+        const int64_t last = std::min(offset + std::ssize(patch), position + static_cast<int64_t>(count));
+        for (int64_t at = std::max(offset, position); at < last; ++at)
+            buffer[at - position] = patch[at - offset];
     }
     return count > 0 ? static_cast<int>(count) : AVERROR_EOF;
 }

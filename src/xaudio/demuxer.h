@@ -7,6 +7,7 @@
 #include "xaudio/boxes.h"
 #include "xaudio/countedlengths.h"
 #include "xaudio/ffmpeg.h"
+#include "xaudio/unusedmetadata.h"
 
 #include <cstdint>
 #include <limits>
@@ -93,8 +94,8 @@ private:
 
     bool isPacketPending = false;
 
-    // Bytes that the file is read with in place of its own, each list at its offset from the start of the
-    // range: a header that states what the file holds in a way that FFmpeg reads well.
+    // Bytes that the file is read with in place of its own: a header that states what the file holds in a way
+    // that FFmpeg reads well, and tags that it has no use for.
     std::vector<BytePatch> patches;
 
     // What the media header of each track of an MP4 file states as its length, which FFmpeg shows only when

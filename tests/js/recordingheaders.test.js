@@ -19,6 +19,7 @@ const {
   withTimeTable,
   timeTable,
 } = require('./support/containers');
+const { tag, frame, textData, textFrame, pictureData } = require('./support/id3');
 
 const Seconds = 3;
 const tone = (rate, seconds = Seconds) => [
@@ -162,8 +163,6 @@ async function meetRecording(vld, { bank, score, mp3, tile, cover, recording, an
       () =>
         new Promise((resolve) => vld[`${name}Async`](...args, (error, result) => resolve({ error, result }))),
     );
-  met.tags = await call('auGetTags', recording);
-  met.cover = await call('auSaveArtwork', recording, cover);
   vld.auInit(bank, '');
   met.open = (await call('wsOpenSession', score, '', recording, true)).error;
   met.rate = vld.auGetSampleRate();
@@ -183,6 +182,8 @@ async function meetRecording(vld, { bank, score, mp3, tile, cover, recording, an
     while (vld.auEncodeNextFrame() > 0);
     vld.auCloseEncoder();
   });
+  met.tags = await call('auGetTags', recording);
+  met.artwork = await call('auSaveArtwork', recording, cover);
   met.megabytes = process.resourceUsage().maxRSS / 1024;
   require('node:fs').writeFileSync(answers, JSON.stringify(met));
   process.exit(0);
@@ -193,7 +194,7 @@ const measures = !nodeEnvironment.LD_PRELOAD;
 
 // Meets the recording in a process of its own and answers what it met.
 function meet(recording) {
-  fs.rmSync(files.mp3, { force: true });
+  for (const file of [files.mp3, files.cover]) fs.rmSync(file, { force: true });
   const answers = tempFile('answers.json');
   const { status, signal } = runInProcess(meetRecording, {
     args: [{ ...files, recording, answers }],
@@ -319,6 +320,92 @@ const stated = (count) => (bytes) => {
   return withBox(sized, [...table, 'stsc'], mp4FullBox('stsc', 1, 1, count, 1));
 };
 
+// An MP3 of the tone whose ID3v2 tag holds a cover, a title and an artist, then the frames given.
+const plainMp3 = fs.readFileSync(
+  encodeTone('plain.mp3', 44100, () => {}, { options: ['-id3v2_version', '0'] }),
+);
+const song = (version) => [
+  frame('APIC', pictureData(Buffer.alloc(4096, 0x5a)), { version }),
+  textFrame('TIT2', 'Air', { version }),
+  textFrame('TPE1', 'Band', { version }),
+];
+const mp3Tagged = (name, frames, version) =>
+  tempFile(name, Buffer.concat([tag([...song(version), ...frames], { version }), plainMp3]));
+// The encoder's lead and padding as iTunes tells them in a comment, here of a length 1000 frames short of the
+// sound, which the recording then lasts.
+const itunesLength = frame(
+  'COMM',
+  Buffer.from(
+    `\0engiTunSMPB\0 00000000 00000840 00000000 ${(Seconds * 44100 - 1000).toString(16)}`,
+    'latin1',
+  ),
+  { version: 4 },
+);
+const descriptions = Array.from({ length: 40000 }, (_, i) =>
+  frame('TXXX', Buffer.from(`\0d${i}\0v`, 'latin1'), { version: 4 }),
+);
+const titles = Array(1e6).fill(textFrame('TIT2', 'a'));
+
+// A WAV file of the tone with a chunk before its sound or after it.
+const plainWav = wavFile(tone(44100), 44100);
+const riffChunk = (id, body) => {
+  const header = Buffer.alloc(8);
+  header.write(id);
+  header.writeUInt32LE(body.length, 4);
+  return Buffer.concat([header, body, Buffer.alloc(body.length % 2)]);
+};
+function wavWith(name, chunk, { beforeSound }) {
+  const file = beforeSound
+    ? Buffer.concat([plainWav.subarray(0, 36), chunk, plainWav.subarray(36)])
+    : Buffer.concat([plainWav, chunk]);
+  file.writeUInt32LE(file.length - 8, 4);
+  return tempFile(name, file);
+}
+const infoEntries = Array.from({ length: 40000 }, (_, i) =>
+  riffChunk(`X${i.toString(36).toUpperCase().padStart(3, '0')}`, Buffer.from('value\0')),
+);
+// Numbered from the last, since FFmpeg looks for each number among those before it unless they rise.
+const cuePoints = Buffer.alloc(4 + 24 * 80000);
+cuePoints.writeUInt32LE(80000);
+for (let i = 0, at = 4; i < 80000; ++i, at += 24) {
+  cuePoints.writeUInt32LE(80000 - i, at);
+  cuePoints.writeUInt32LE(i, at + 4);
+  cuePoints.write('data', at + 8);
+  cuePoints.writeUInt32LE(i, at + 20);
+}
+
+// An RF64 file of the tone, whose sizes are in a chunk of their own, with a chunk after its sound.
+const plainRf64 = encodeTone('plain.rf64.wav', 44100, () => {}, { options: ['-rf64', 'always'] });
+const rf64With = (name, chunk) => tempFile(name, Buffer.concat([fs.readFileSync(plainRf64), chunk]));
+
+// An AIFF file of the tone whose ID3 chunk holds the cover, the title, the artist and the frames given.
+const plainAiff = fs.readFileSync(encodeTone('plain.aiff', 44100, () => {}));
+function aiffTagged(name, frames) {
+  const tagBytes = tag([...song(4), ...frames], { version: 4 });
+  const header = Buffer.alloc(8);
+  header.write('ID3 ');
+  header.writeUInt32BE(tagBytes.length, 4);
+  const file = Buffer.concat([plainAiff, header, tagBytes, Buffer.alloc(tagBytes.length % 2)]);
+  file.writeUInt32BE(file.length - 8, 4);
+  return tempFile(name, file);
+}
+
+// A CAF file of the tone whose info chunk, after its description, holds this many entries.
+const plainCaf = encodeTone('plain.caf', 44100, () => {});
+function cafWithInfo(name, count) {
+  const bytes = fs.readFileSync(plainCaf);
+  const entries = Buffer.from(Array.from({ length: count }, (_, i) => `key${i}\0v\0`).join(''), 'latin1');
+  const header = Buffer.alloc(16);
+  header.write('info');
+  header.writeBigInt64BE(BigInt(4 + entries.length), 4);
+  header.writeUInt32BE(count, 12);
+  const afterDescription = 8 + 12 + 32;
+  return tempFile(
+    name,
+    Buffer.concat([bytes.subarray(0, afterDescription), header, entries, bytes.subarray(afterDescription)]),
+  );
+}
+
 // Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
 // true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
 const retold = {
@@ -378,12 +465,59 @@ const retold = {
     mp3InMov('counted.mov', () => {}),
     true,
   ],
+  // FFmpeg probes the bytes of a tag as large as this one for sound, so the true one is as large, with padding.
+  'an MP3 whose tag holds 40,000 descriptions': [
+    mp3Tagged('descriptions.mp3', [itunesLength, ...descriptions], 4),
+    mp3Tagged('described.mp3', [itunesLength, Buffer.alloc(Buffer.concat(descriptions).length)], 4),
+    true,
+  ],
+  'an MP3 whose tag holds a million one-byte titles after its own': [
+    mp3Tagged('titles.mp3', titles, 3),
+    mp3Tagged('titled.mp3', [], 3),
+    false,
+  ],
+  'a WAV whose INFO list holds 40,000 entries': [
+    wavWith('info.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries])), {
+      beforeSound: false,
+    }),
+    tempFile('plain.wav', plainWav),
+    true,
+  ],
+  // TagLib reads each chunk, at some 12 µs a chunk.
+  'a WAV with 40,000 INFO lists of one entry': [
+    wavWith(
+      'lists.wav',
+      Buffer.concat(
+        infoEntries.map((entry) => riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), entry]))),
+      ),
+      { beforeSound: false },
+    ),
+    tempFile('plain.wav', plainWav),
+    false,
+  ],
+  'a WAV with 80,000 cue points': [
+    wavWith('cues.wav', riffChunk('cue ', cuePoints), { beforeSound: true }),
+    tempFile('plain.wav', plainWav),
+    true,
+  ],
+  'a CAF whose info chunk holds 40,000 entries': [cafWithInfo('info.caf', 40000), plainCaf, true],
+  'an RF64 whose INFO list after its sound holds 40,000 entries': [
+    rf64With('info.rf64.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries]))),
+    plainRf64,
+    true,
+  ],
+  'an AIFF whose ID3 chunk holds 40,000 descriptions': [
+    aiffTagged('descriptions.aiff', descriptions),
+    aiffTagged('described.aiff', [Buffer.alloc(Buffer.concat(descriptions).length)]),
+    true,
+  ],
 };
 
 for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
   test(`${name} lasts and sounds as the same sound told truly, and costs ${costsTheSame ? 'about as much' : 'no more than the bounds'}`, () => {
     const told = meet(liar);
     const exported = fs.readFileSync(files.mp3);
+    const cover = fs.existsSync(files.cover) ? fs.readFileSync(files.cover) : null;
     const truly = meet(honest);
     for (const [step, seconds] of Object.entries(told.seconds)) {
       if (!measures) continue;
@@ -395,11 +529,12 @@ for (const [name, [liar, honest, costsTheSame]] of Object.entries(retold)) {
         );
     }
     if (measures) assert.ok(told.megabytes < 512, `the process took ${Math.round(told.megabytes)} MB`);
-    assert.deepEqual([told.tags, told.cover], [truly.tags, truly.cover]);
     assert.deepEqual([told.open, told.rate, told.export.error], [null, truly.rate, null]);
     assert.equal(told.export.result, truly.export.result);
     assert.deepEqual([told.analyzer.result, told.tiles], [truly.analyzer.result, truly.tiles]);
     assert.ok(told.sync.totalTime <= truly.sync.totalTime + 1e-3, `${told.sync.totalTime} s`);
     assert.ok(exported.equals(fs.readFileSync(files.mp3)), 'the exports differ');
+    assert.deepEqual([told.tags, told.artwork], [truly.tags, truly.artwork]);
+    assert.deepEqual(cover, fs.existsSync(files.cover) ? fs.readFileSync(files.cover) : null);
   });
 }

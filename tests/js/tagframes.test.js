@@ -180,3 +180,40 @@ test('a tag in another kind of file is held to the same bounds', () => {
   const { tags } = readInProcess(tempFile('tagged.aiff', file), tempFile('none.jpg'));
   assert.deepEqual(tags, { title: '', artist: 'Band' });
 });
+
+// Version 2.2 names frames with three letters and states their sizes in three bytes.
+const frameV2 = (id, data) =>
+  Buffer.concat([Buffer.from(id), Buffer.from([0, data.length >> 8, data.length & 0xff]), data]);
+
+// Each case is [its title, artist and many more titles, how the tag is laid out].
+const manyTitles = (title, artist, more) => [title, artist, ...Array(1e6).fill(more)];
+const crowded = {
+  'a tag of version 2.4': [
+    manyTitles(
+      textFrame('TIT2', 'Air', { version: 4 }),
+      textFrame('TPE1', 'Band', { version: 4 }),
+      textFrame('TIT2', 'a', { version: 4 }),
+    ),
+    { version: 4 },
+  ],
+  // The titles end in FF, which a zero after it would follow as stuffing.
+  'an unsynchronised tag of version 2.3': [
+    manyTitles(textFrame('TIT2', 'Air'), artist, textFrame('TIT2', '\xff')),
+    { unsynchronised: true },
+  ],
+  'a tag of version 2.2': [
+    manyTitles(
+      frameV2('TT2', textData('Air')),
+      frameV2('TP1', textData('Band')),
+      frameV2('TT2', textData('a')),
+    ),
+    { version: 2 },
+  ],
+};
+
+for (const [name, [frames, layout]] of Object.entries(crowded)) {
+  test(`in ${name} of a million titles, the first frames are read within the bounds`, () => {
+    const { tags } = readInProcess(mp3('crowded.mp3', frames, layout), tempFile('none.jpg'));
+    assert.deepEqual(tags, { title: 'Air', artist: 'Band' });
+  });
+}
