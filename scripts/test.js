@@ -1,13 +1,15 @@
 'use strict';
-// node scripts/test.js [release|asan|tsan] [filter]
+// node scripts/test.js [release|asan|tsan] [--node 18|22|24] [filter]
 // The filter picks test programs ("scoreio") and JavaScript test files ("js/playback") by a part of their name.
-// The long runs of tests/endurance take place only when it names them.
+// The long runs of tests/endurance take place only when it names them. With --node, only the JavaScript tests
+// run, on that Node (scripts/nodes.js) rather than on this one.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { root, fail, outputOf, filesIn } = require('./common');
 const { takeFlavour, build } = require('./build');
+const { nodeCommand } = require('./nodes');
 
 // The environment in which a stock Node loads the add-on of a flavour.
 function nodeEnvironment(flavour) {
@@ -24,12 +26,13 @@ function nodeEnvironment(flavour) {
 
 // A JavaScript test file prints its results through the reporter, into a file of their own, while everything else
 // that its process writes (the engine's log, SDL's warnings, a crash) goes into another, shown only when it fails.
-function runScript(name, env, folder) {
+function runScript(name, env, folder, node) {
   const results = path.join(folder, 'results');
   const output = fs.openSync(path.join(folder, 'output'), 'w');
-  const args = ['--test-reporter=spec', `--test-reporter-destination=${results}`, name];
+  const [command, ...prefix] = node;
+  const args = [...prefix, '--test-reporter=spec', `--test-reporter-destination=${results}`, name];
   const colours = process.stdout.isTTY && process.env.FORCE_COLOR === undefined ? { FORCE_COLOR: '1' } : {};
-  const { status } = spawnSync(process.execPath, args, {
+  const { status } = spawnSync(command, args, {
     cwd: root,
     stdio: ['inherit', output, output],
     env: { ...env, ...colours },
@@ -41,26 +44,46 @@ function runScript(name, env, folder) {
   return status === 0;
 }
 
-function test(flavour, filter) {
+// A test program's output holds its results and the engine's log, whose lines begin with their time and level.
+// The log is left out of a passing run and shown with a failing one.
+const logLine = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[\w+\] /;
+
+function runProgram(program, folder) {
+  const output = path.join(folder, 'output');
+  const colours = process.stdout.isTTY ? ['--gtest_color=yes'] : [];
+  const file = fs.openSync(output, 'w');
+  const { status } = spawnSync(program, ['--gtest_brief=1', ...colours], {
+    cwd: root,
+    stdio: ['inherit', file, file],
+  });
+  fs.closeSync(file);
+  const lines = fs.readFileSync(output, 'utf8').split('\n');
+  process.stdout.write(lines.filter((line) => status !== 0 || !logLine.test(line)).join('\n'));
+  return status === 0;
+}
+
+function test(flavour, node, filter) {
   const layers = new Set(filesIn(['tests'], /_test\.cpp$/).map((file) => file.split(path.sep)[1]));
-  const programs = [...layers].map((layer) => `${layer}_tests`).filter((name) => name.includes(filter));
+  const programs =
+    node === undefined
+      ? [...layers].map((layer) => `${layer}_tests`).filter((name) => name.includes(filter))
+      : [];
   const folders = filter.includes('endurance') ? ['tests/endurance'] : ['tests/js'];
   const scripts = filesIn(folders, /\.test\.js$/).filter((name) => name.includes(filter));
   if (programs.length + scripts.length === 0) fail(`No test matches "${filter}".`);
 
   const folder = build(flavour, [...(scripts.length > 0 ? ['vld'] : []), ...programs], ['test', 'sound']);
   const addonEnv = nodeEnvironment(flavour);
+  const command = node === undefined ? [process.execPath] : nodeCommand(node);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vld-run-'));
   process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
   const runs = [
     ...programs.map((name) => ({
       name,
-      passes: () =>
-        spawnSync(path.join(folder, 'tests', name), ['--gtest_brief=1'], { cwd: root, stdio: 'inherit' })
-          .status === 0,
+      passes: () => runProgram(path.join(folder, 'tests', name), scratch),
     })),
     // Not through `node --test`: it reads results from standard output, where the engine's threads write the log.
-    ...scripts.map((name) => ({ name, passes: () => runScript(name, addonEnv, scratch) })),
+    ...scripts.map((name) => ({ name, passes: () => runScript(name, addonEnv, scratch, command) })),
   ];
   // All of them run, so that one failure hides no other, and the last line names those that failed.
   const failed = runs.filter((run) => !run.passes()).map(({ name }) => name);
@@ -70,4 +93,6 @@ function test(flavour, filter) {
 }
 
 const args = process.argv.slice(2);
-test(takeFlavour(args), args[0] ?? '');
+const flavour = takeFlavour(args);
+const node = args[0] === '--node' ? args.splice(0, 2)[1] : undefined;
+test(flavour, node, args[0] ?? '');

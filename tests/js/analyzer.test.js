@@ -84,7 +84,7 @@ for (const [rate, cents] of [
 ]) {
   const channel = melody(rate, cents);
   for (const channels of [[channel], [new Float32Array(channel.length), channel]]) {
-    test(`tiles show the onsets and notes of ${channels.length} channels at ${rate} Hz`, () => {
+    test(`tiles show the onsets and notes of ${channels.length === 1 ? 'one channel' : 'two channels'} at ${rate} Hz`, () => {
       const hop = rate < 44100 ? 495 : 990;
       const total = vld.auInitAnalyzer(tempFile('notes.wav', wavFile(channels, rate)), 7, 1, 1, 150, 10);
       assert.equal(total, Math.floor(channel.length / hop));

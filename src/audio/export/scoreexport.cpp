@@ -4,6 +4,7 @@
 #include "audio/errors.h"
 #include "audio/export/export.h"
 #include "audio/players/synth.h"
+#include "scoreio/playback/eventwriter.h"
 #include "scoreio/scoreio.h"
 
 #include <utility>
@@ -15,10 +16,11 @@ constexpr int SampleRate = 44100;
 
 class ScoreSource final : public ExportSource {
 public:
-    ScoreSource(scoreio::Score& score, std::shared_ptr<const SoundBank> bank)
-        : synth(score.getEventMap(), score.mixer.tracks, std::make_shared<const Sync>(score.getDefaultSync()),
-                std::move(bank), SampleRate) {
-        synth.mix(score.mixer.synth);
+    ScoreSource(std::shared_ptr<const scoreio::EventMap> events, const scoreio::Mixer& mixer,
+                const scoreio::SyncData& sync, std::shared_ptr<const SoundBank> bank)
+        : synth(std::move(events), mixer.tracks, std::make_shared<const Sync>(sync), std::move(bank),
+                SampleRate) {
+        synth.mix(mixer.synth);
         // The map holds every note back by its offset, which in the file would only be silence at the start
         // and the last note cut short at the end.
         synth.seek(Sync::TimeOffset);
@@ -41,14 +43,25 @@ private:
 
 int64_t initSynthEncoder(const std::string& path, const std::string& mp3Path, int pitch, int cents) {
     return startExport(ExportKind::Score, path, mp3Path, [&] {
-        scoreio::Score score;
-        scoreio::readScore(path, score);
+        // Only what playing needs is kept of the score, whose beats go as their events are written, and the
+        // rest before the synthesiser arranges its notes: the score, its events and those notes are never all
+        // held at once.
+        auto events = std::make_shared<scoreio::EventMap>();
+        scoreio::Mixer mixer;
+        scoreio::SyncData sync;
+        {
+            scoreio::Score score;
+            scoreio::readScore(path, score);
+            sync = score.getDefaultSync();
+            scoreio::EventWriter::writeReleasing(score, *events);
+            mixer = std::move(score.mixer);
+        }
         auto bank = getSoundBank();
         if (!bank) throw AudioErr::SoundBank;
 
-        score.mixer.synth.pitch = pitch;
-        score.mixer.synth.cents = cents;
-        return std::make_unique<ScoreSource>(score, std::move(bank));
+        mixer.synth.pitch = pitch;
+        mixer.synth.cents = cents;
+        return std::make_unique<ScoreSource>(std::move(events), mixer, sync, std::move(bank));
     });
 }
 

@@ -1,7 +1,13 @@
 // The first half of post-processing: the collected beats get their ticks and move into the patterns of their
 // tracks.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
 #include <unordered_map>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "scoreio/formats/readerbase.h"
 #include "utils/numbers.h"
@@ -16,6 +22,17 @@ struct Lane {
 };
 
 using LaneId = std::tuple<int, int, int, int>;
+
+// Gives the pages of a list's unused room back to the system. They hold no element, and those shared with the
+// elements or with what lies beyond the list are kept.
+void releaseRoom(std::vector<Beat>& list) {
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto* const room = reinterpret_cast<std::byte*>(list.data() + list.size());
+    auto* const end = reinterpret_cast<std::byte*>(list.data() + list.capacity());
+    std::byte* const first = room + (page - reinterpret_cast<uintptr_t>(room) % page) % page;
+    std::byte* const last = end - reinterpret_cast<uintptr_t>(end) % page;
+    if (first < last) madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED);
+}
 
 LaneId laneOf(const Beat& beat) {
     return {beat.barIndex, beat.trackIndex, beat.staveId, beat.voiceId};
@@ -192,19 +209,40 @@ void ReaderBase::applyTempoChanges(std::span<Beat* const> placed) {
 }
 
 void ReaderBase::fillPatterns(std::span<Beat* const> placed) {
-    // Beats are large, so the lists are sized first and each beat is moved just once.
+    // Beats are large, and the collected ones would otherwise be held twice while they move: the list is
+    // ordered by pattern, each pattern keeping its beats' order, and the patterns are moved out from its end,
+    // each giving back the room that it leaves.
     const size_t patternCount = score->tracks.front().patterns.size();
-    std::vector<std::vector<Beat*>> beatsOfPattern(score->tracks.size() * patternCount);
+    const size_t unplaced = score->tracks.size() * patternCount;
+    std::vector<size_t> patternOf(beats.size(), unplaced);
     for (Beat* beat : placed) {
         BarRef& barRef = barRefs[beat->barIndex];
         barRef.noteCount += std::max<size_t>(1, beat->notes.size());
-        beatsOfPattern[beat->trackIndex * patternCount + barRef.ref].push_back(beat);
+        patternOf[beat - beats.data()] = beat->trackIndex * patternCount + barRef.ref;
     }
+    // Where each pattern's beats begin, those left out coming last; then where each beat goes.
+    std::vector<size_t> starts(unplaced + 2, 0);
+    for (const size_t pattern : patternOf) ++starts[pattern + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<size_t> target(beats.size());
+    std::vector<size_t> next(starts);
+    for (size_t i = 0; i < beats.size(); ++i) target[i] = next[patternOf[i]]++;
+    patternOf = {};
+    next = {};
+    for (size_t i = 0; i < beats.size(); ++i) {
+        while (target[i] != i) {
+            std::swap(beats[i], beats[target[i]]);
+            std::swap(target[i], target[target[i]]);
+        }
+    }
+    target = {};
 
-    for (size_t i = 0; i < beatsOfPattern.size(); ++i) {
-        std::vector<Beat> members;
-        members.reserve(beatsOfPattern[i].size());
-        for (Beat* beat : beatsOfPattern[i]) members.push_back(std::move(*beat));
+    beats.resize(starts[unplaced]);
+    for (size_t i = unplaced; i-- > 0;) {
+        const auto first = beats.begin() + static_cast<std::ptrdiff_t>(starts[i]);
+        std::vector<Beat> members(std::make_move_iterator(first), std::make_move_iterator(beats.end()));
+        beats.erase(first, beats.end());
+        releaseRoom(beats);
         score->addBeats(std::move(members), static_cast<int>(i / patternCount),
                         static_cast<int>(i % patternCount));
     }

@@ -171,6 +171,14 @@ private:
 } // namespace
 
 void EventWriter::write(Score& score, EventMap& map) {
+    write(score, map, false);
+}
+
+void EventWriter::writeReleasing(Score& score, EventMap& map) {
+    write(score, map, true);
+}
+
+void EventWriter::write(Score& score, EventMap& map, bool releasing) {
     score.expand();
 
     Budget beats;
@@ -188,6 +196,7 @@ void EventWriter::write(Score& score, EventMap& map) {
         std::vector<Event>& events = map.tracks.back().events;
         events.reserve(noteCounts[i]);
         TrackWriter(score, score.tracks[i], events, techniques).write();
+        if (releasing) score.tracks[i].patterns = std::vector<Pattern>();
     }
 }
 
