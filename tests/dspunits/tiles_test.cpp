@@ -61,7 +61,7 @@ TEST(FluxTile, IsTheSameWhenTheFramesBeforeItAreForgotten) {
         recent.forgetBefore(start);
         EXPECT_EQ(tileFrom(recent, start), tileFrom(all, start)) << start;
     }
-    EXPECT_THROW(recent.plotSVGTile(path, {6, 2, 80, 0.06f}), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(recent.plotSVGTile(path, {6, 2, 80, 0.06f})), std::out_of_range);
 }
 
 TEST(PianoRollTile, DrawsRunsAcrossEdgesAndLeavesOutLoneFrames) {
