@@ -12,6 +12,7 @@
 #include "nodegeneral.h"
 #include "nodelanes.h"
 #include "nodeloop.h"
+#include "nodememory.h"
 #include "nodews.h"
 #include "scoreio/errors.h"
 #include "utils/log.h"
@@ -144,6 +145,7 @@ Napi::Value callSync(const Method& method, const Napi::CallbackInfo& info,
     // The workspace's lock alone would let it overtake the "Async" calls that wait for their turn.
     if (method.lanes & Lane::Workspace) awaitLanes(method.lanes);
     runBody(method, call);
+    loop->reportMemory();
     return NewValueFromJSON(info.Env(), call.getResult());
 }
 
@@ -154,6 +156,7 @@ void callAsync(const Method& method, const Napi::CallbackInfo& info, const std::
         loop->post([home = loop.get(), call = std::move(call)] {
             // First, or a `wait` in the completion callback would wait for this very call.
             home->endCall();
+            home->reportMemory();
             call->finish();
         });
     };
@@ -196,6 +199,7 @@ private:
 thread_local std::map<napi_env, EngineUse> engineUses;
 
 Napi::Object init(Napi::Env env, Napi::Object exports) {
+    returnLargeBlocks();
     const auto loop = NodeLoop::open(env);
     // Runs before the loop closes, as the hooks run in the reverse order. The environment's calls end with
     // it, and the others go on.

@@ -18,6 +18,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <uv.h>
 
+#include "nodememory.h"
+
 class NodeLoop {
 public:
     using Task = std::function<void()>;
@@ -41,6 +43,9 @@ public:
     void beginCall();
     void endCall();
 
+    // After a call, on this thread.
+    void reportMemory() { memory.report(env); }
+
     void keepFunction(int64_t id, Napi::Function function);
     void dropFunction(int64_t id);
     // What the function throws goes to the process as an uncaught exception.
@@ -56,6 +61,7 @@ private:
     void close(napi_async_cleanup_hook_handle hook);
 
     Napi::Env env;
+    EngineMemory memory;
     const std::thread::id thread = std::this_thread::get_id();
     std::map<int64_t, Napi::FunctionReference> functions;
     Napi::FunctionReference probe; // Does nothing, in JavaScript: a native function would not notice the end.

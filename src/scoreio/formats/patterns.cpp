@@ -257,10 +257,12 @@ void ReaderBase::collectChords(int track) {
 
     for (Pattern& pattern : score->tracks[track].patterns) {
         for (Beat& beat : pattern.beats) {
-            if (beat.chord.name.empty()) continue;
+            // The score keeps its diagrams with the track.
+            const utils::Boxed<Chord> chord = std::move(beat.chord);
+            if (!chord || chord->name.empty()) continue;
             const auto [entry, isNew] =
-                ids.try_emplace(beat.chord.hash(), static_cast<int>(chords.chordDefs.size()));
-            if (isNew) chords.chordDefs.emplace_back(std::move(beat.chord)).id = entry->second;
+                ids.try_emplace(chord->hash(), static_cast<int>(chords.chordDefs.size()));
+            if (isNew) chords.chordDefs.emplace_back(std::move(*chord)).id = entry->second;
             score->addChord(entry->second, track, pattern.id, beat.posTicks);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "scoreio/model/chords.h"
 #include "scoreio/model/note.h"
+#include "utils/boxed.h"
 #include "utils/jsonobject.h"
 
 namespace scoreio {
@@ -53,7 +54,8 @@ struct Beat : JSONObject<Beat> {
     int sectionPos = 0;
     int multiBarRest = 0;
     float bpm = 0;
-    Chord chord; // Without a name the beat shows no diagram.
+    // Few beats have a diagram, and it is large. Without a name the beat shows none.
+    utils::Boxed<Chord> chord;
 
     // Returns the index by which techniques name the note.
     int addNote(Note note);

@@ -108,7 +108,7 @@ TEST(Patterns, OnlyCompanionTracksWithContentRemain) {
     TestReader reader(3, 3);
     reader.bars[1].repeatStart = true;
     reader.bars[1].repeatCount = 1;
-    for (const char* name : {"Am", "C", "Am"}) reader.play({1, 0, 1}, 4, {0}).chord.name = name;
+    for (const char* name : {"Am", "C", "Am"}) reader.play({1, 0, 1}, 4, {0}).chord.make().name = name;
     reader.play({0, 0, 2}, 1, {0});
     reader.addLyrics("la", 2, 0);
 

@@ -45,8 +45,10 @@ void readMarks(const gpif::Element& element, Note& note) {
 
 size_t sizeWithoutNotes(const Beat& beat) {
     const auto bytesOf = [](const auto&... lists) { return (std::span(lists).size_bytes() + ...); };
-    return sizeof(Beat) + bytesOf(beat.modifiers, beat.effects, beat.links, beat.dynamics, beat.words,
-                                  beat.chord.name, beat.chord.frets);
+    const size_t diagram =
+        beat.chord ? sizeof(Chord) + bytesOf(beat.chord->name, beat.chord->frets) : size_t{0};
+    return sizeof(Beat) + bytesOf(beat.modifiers, beat.effects, beat.links, beat.dynamics, beat.words) +
+           diagram;
 }
 
 } // namespace

@@ -57,7 +57,7 @@ void GP3Reader::readBeat(int bar, int track, int voice) {
 }
 
 void GP3Reader::readChord(Beat& beat, int strings) {
-    Chord& chord = beat.chord;
+    Chord& chord = beat.chord.make();
     if (data->readUByte() & IsLongChord) {
         readLongChord(chord, strings);
         return;

@@ -135,7 +135,7 @@ void GP5Reader::readBeatEnd() {
 
 void GP5Reader::readChord(Beat& beat, int strings) {
     data->skip(1); // The format, which is always the long one.
-    readLongChord(beat.chord, strings);
+    readLongChord(beat.chord.make(), strings);
 }
 
 void GP5Reader::readDiagram(Chord& chord, int strings, int baseFret) {

@@ -183,14 +183,14 @@ void GTPReader::readChord(Beat& beat, int stringCount) {
     constexpr int CustomRoot = 12;
     constexpr int CustomKind = 0x0c;
 
-    beat.chord.name = versionIndex >= V104 ? readStringByte(0) : readStringByteSizeOfByte();
+    beat.chord.make().name = versionIndex >= V104 ? readStringByte(0) : readStringByteSizeOfByte();
     data->skip(1);
     const int root = data->readByte();
     data->skip(2);
     const int kind = data->readByte();
     // Only a chord that the editor has built itself comes with the description of its intervals.
     if (root != CustomRoot && (kind & CustomKind) != CustomKind) data->skip(32);
-    if (data->readInt() > 0) beat.chord.frets = readChordFrets(StringSlots, stringCount);
+    if (data->readInt() > 0) beat.chord.make().frets = readChordFrets(StringSlots, stringCount);
 }
 
 void GTPReader::readText(Beat& beat) {
