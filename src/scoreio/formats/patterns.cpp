@@ -258,7 +258,7 @@ void ReaderBase::collectChords(int track) {
     for (Pattern& pattern : score->tracks[track].patterns) {
         for (Beat& beat : pattern.beats) {
             // The score keeps its diagrams with the track.
-            const utils::Boxed<Chord> chord = std::move(beat.chord);
+            utils::Boxed<Chord> chord = std::move(beat.chord);
             if (!chord || chord->name.empty()) continue;
             const auto [entry, isNew] =
                 ids.try_emplace(chord->hash(), static_cast<int>(chords.chordDefs.size()));
