@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include <algorithm>
@@ -190,8 +191,6 @@ AVCodecContext* OpusCodec::prepare(std::span<const uint8_t> wanted) {
     context->codec_id = AV_CODEC_ID_OPUS;
     context->sample_rate = OpusRate;
     context->pkt_timebase = {1, OpusRate};
-    // The lead is dropped here, as the header states it, and not where FFmpeg would drop it only once.
-    context->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     av_channel_layout_default(&context->ch_layout, head[9]);
     context->extradata =
         static_cast<uint8_t*>(checkAllocation(av_mallocz(head.size() + AV_INPUT_BUFFER_PADDING_SIZE)));
@@ -222,6 +221,8 @@ void OpusLink::moveTo(int64_t frame) {
     context = head ? codec.prepare(page.body()) : nullptr;
     if (!context) throw std::runtime_error("Error getting file format.");
     lead = head->second;
+    padding = 0;
+    framesRead = 0;
     pagePackets.clear();
     nextPacket = 0;
     joiner = PacketJoiner(LargestOpusPacket);
@@ -256,9 +257,6 @@ bool OpusLink::decodeBlock() {
                     isPlanar ? samples[i] : samples[i * channels + channel];
             }
         }
-        const int64_t dropped = std::min<int64_t>(lead, frames);
-        lead -= dropped;
-        block.erase(block.begin(), block.begin() + dropped * channels);
     }
     silenceNonsense(block);
     blockEnd += std::ssize(block) / channels;
@@ -278,12 +276,22 @@ bool OpusLink::sendPacket() {
     av_packet_unref(packet.get());
     if (av_new_packet(packet.get(), static_cast<int>(data.size())) < 0) throw std::bad_alloc();
     std::ranges::copy(data, packet->data);
+
+    // The codec drops the lead and the padding as the container tells it to, in the first packet and the
+    // last.
+    const bool isLastPacket = isLastPage && nextPacket == pagePackets.size();
+    if (lead > 0 || (isLastPacket && padding > 0)) {
+        uint8_t* trimming = av_packet_new_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, 10);
+        if (!trimming) throw std::bad_alloc();
+        AV_WL32(trimming, static_cast<uint32_t>(lead));
+        AV_WL32(trimming + 4, static_cast<uint32_t>(isLastPacket ? padding : 0));
+    }
+    const int64_t frames = opusPacketFrames(data);
     if (avcodec_send_packet(context, packet.get()) < 0) {
-        const int64_t frames = opusPacketFrames(data);
         const int64_t dropped = std::min(lead, frames);
-        lead -= dropped;
         block.assign(static_cast<size_t>(frames - dropped) * channels, 0.0f);
     }
+    lead = 0;
     return true;
 }
 
@@ -295,8 +303,11 @@ bool OpusLink::readPage() {
     pagePackets.clear();
     nextPacket = 0;
     joiner.take(page.flags, page.segments(), page.body(), [&](std::span<const uint8_t> data, size_t) {
-        if (packetsRead++ >= 2) pagePackets.emplace_back(data.begin(), data.end());
+        if (packetsRead++ < 2) return;
+        pagePackets.emplace_back(data.begin(), data.end());
+        framesRead += opusPacketFrames(data);
     });
+    if (isLastPage) padding = std::max<int64_t>(framesRead - page.granule, 0);
     return true;
 }
 

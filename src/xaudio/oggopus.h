@@ -102,8 +102,10 @@ private:
     bool isLastPage = false;
     bool isDrained = false;
 
-    // The frames of the encoder's lead that are still to be dropped.
+    // The encoder's lead, until the first packet goes to the codec, and its padding at the end.
     int64_t lead = 0;
+    int64_t padding = 0;
+    int64_t framesRead = 0;
     int64_t blockEnd = 0;
 };
 
