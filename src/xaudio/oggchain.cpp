@@ -14,9 +14,12 @@ namespace {
 
 constexpr int64_t BlockFrames = 4096;
 
-// Links whose pages do not tell their length plainly, which a file of thousands would take seconds to
-// measure. Those beyond are left out, as those are that cannot be decoded.
-constexpr int MostMeasuredLinks = 256;
+// Links whose pages do not tell their length plainly take a decoder's opening each to measure, which for a
+// file of thousands of tiny ones would take seconds. So many are measured, and one more for each so many of
+// the file's bytes, which a real link's sound outweighs; those beyond are left out, as those are that cannot
+// be decoded.
+constexpr int64_t MeasuredLinks = 256;
+constexpr int64_t BytesPerMeasuredLink = 262144;
 
 constexpr std::string_view PageSignature = "OggS";
 constexpr size_t PageHeaderSize = 27;
@@ -59,7 +62,10 @@ std::vector<ByteRange> findOggLinks(const std::string& path) {
 
 OggChain::OggChain(const std::string& path, const std::vector<ByteRange>& ranges)
     : path(path), file(utils::openForReading(path)) {
-    int measured = 0;
+    int64_t mostMeasured = MeasuredLinks;
+    if (file && fseeko(file.get(), 0, SEEK_END) == 0)
+        mostMeasured += ftello(file.get()) / BytesPerMeasuredLink;
+    int64_t measured = 0;
     for (const ByteRange bytes : ranges) {
         const auto stated = file ? statedOpusLength(file.get(), bytes) : std::nullopt;
         if (stated && (links.empty() || stated->rate == sampleRate)) {
@@ -71,8 +77,7 @@ OggChain::OggChain(const std::string& path, const std::vector<ByteRange>& ranges
             totalFrames = links.back().endFrame;
             continue;
         }
-        // Each link measured by decoding costs a decoder's opening, so there is a bound to how many.
-        if (!links.empty() && ++measured > MostMeasuredLinks) continue;
+        if (!links.empty() && ++measured > mostMeasured) continue;
         try {
             const Decoder link(path, bytes, channels, sampleRate);
             channels = link.getChannels();

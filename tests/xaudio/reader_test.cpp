@@ -282,6 +282,21 @@ TEST(Reader, PlaysEachOpusStreamOfAChainAsTheFileAlone) {
     expectSeeksToMatch(folder.write("sought.ogg", sought), 1e-4);
 }
 
+// Vorbis links, whose pages the chain does not read for their lengths, take a decoder's opening each to
+// measure. Of thousands of tiny ones, only so many are played as their bytes pay for; those are whole.
+TEST(Reader, PlaysNoMoreTinyVorbisLinksThanTheirBytesPayFor) {
+    const TempDir folder;
+    const std::string link =
+        readFile(encode(folder, wavFile(sine(440, 480), 1), "tiny.ogg", "-c:a libvorbis"));
+    std::string joined;
+    for (int i = 0; i < 2000; ++i) joined += link;
+    const int64_t frames = Reader(folder.write("tiny.ogg", link)).getTotalSamples();
+    const int64_t total = Reader(folder.write("chain.ogg", joined)).getTotalSamples();
+    EXPECT_EQ(total % frames, 0);
+    EXPECT_GT(total / frames, 256);
+    EXPECT_LT(total / frames, 2000 / 4);
+}
+
 // A joined file's later part at half the rate has frames that last twice their samples, as its packets state.
 TEST(Reader, PlaysAllOfFilesOfTwoRatesJoined) {
     const TempDir folder;
