@@ -1,13 +1,13 @@
 #pragma once
 
 // Plays the streams of a chained Ogg file, such as joined files or a radio capture, as one recording.
-// Each stream starts its clock anew, so each gets a decoder of its own.
+// Each stream starts its clock anew, so each gets a decoder of its own; Opus streams share one that is set
+// back at the start of each.
 
 #include "xaudio/decoder.h"
 #include "xaudio/oggopus.h"
 
 #include <memory>
-
 #include <optional>
 #include <string>
 #include <vector>

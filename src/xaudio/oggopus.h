@@ -50,7 +50,7 @@ public:
     // goes on where the one before it stopped.
     template <class Use>
     bool take(uint8_t flags, std::span<const uint8_t> segments, std::span<const uint8_t> body, Use&& use) {
-        if (((flags & 0x01) != 0) != isInPacket) return false;
+        if (((flags & ContinuesPacket) != 0) != isInPacket) return false;
         const uint8_t* data = body.data();
         for (const uint8_t size : segments) {
             const size_t taken = std::min<size_t>(size, kept - std::min(packet.size(), kept));
@@ -69,6 +69,9 @@ public:
     bool isInPacket = false;
 
 private:
+    // The flag of a page whose first segment goes on with the packet of the page before.
+    static constexpr uint8_t ContinuesPacket = 0x01;
+
     size_t kept;
     std::vector<uint8_t> packet;
     size_t packetSize = 0;
