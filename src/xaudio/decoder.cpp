@@ -30,8 +30,6 @@ constexpr int64_t ShortestGap = 4096;
 // Keeps sums of clock values from overflowing, whatever times a file states.
 constexpr int64_t ClockLimit = int64_t{1} << 48;
 
-constexpr float LoudestSample = 65536;
-
 } // namespace
 
 std::unique_ptr<DecoderBase> Decoder::create(const std::string& path) {
@@ -41,7 +39,8 @@ std::unique_ptr<DecoderBase> Decoder::create(const std::string& path) {
     return std::make_unique<Decoder>(path);
 }
 
-Decoder::Decoder(const std::string& path, ByteRange bytes, int wantedChannels, int wantedRate)
+Decoder::Decoder(const std::string& path, ByteRange bytes, int wantedChannels, int wantedRate,
+                 std::optional<int64_t> knownFrames)
     : demuxer(path, bytes), decoded(checkAllocation(av_frame_alloc())) {
     const AVCodecParameters& own = *demuxer.getStream().codecpar;
     channels = wantedChannels > 0 ? wantedChannels : own.ch_layout.nb_channels;
@@ -58,7 +57,12 @@ Decoder::Decoder(const std::string& path, ByteRange bytes, int wantedChannels, i
     if (outcome == Outcome::End) throw std::runtime_error("Error getting totalSamples.");
     origin = blockStart;
 
-    totalFrames = countFrames();
+    if (knownFrames) {
+        extent = demuxer.measure();
+        totalFrames = *knownFrames;
+    } else {
+        totalFrames = countFrames();
+    }
     seek(0);
 }
 
@@ -221,9 +225,7 @@ void Decoder::convertFrame() {
     const int frames = swr_convert(converter.get(), &output, room,
                                    const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
     block.resize(static_cast<size_t>(std::max(frames, 0)) * channels);
-
-    // A float file can hold anything, and one infinity or NaN would spread through every filter after it.
-    for (float& sample : block) sample = std::abs(sample) <= LoudestSample ? sample : 0;
+    silenceNonsense(block);
 }
 
 void Decoder::placeBlock(int64_t time) {

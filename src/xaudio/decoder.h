@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace xaudio {
@@ -18,9 +19,10 @@ public:
     // Chooses the decoder by the name's extension. Throws std::runtime_error when the file cannot be decoded.
     static std::unique_ptr<DecoderBase> create(const std::string& path);
 
-    // Delivers the channels and the rate given, or with 0 the stream's own.
+    // Delivers the channels and the rate given, or with 0 the stream's own. A length that the container
+    // has told already need not be found again.
     explicit Decoder(const std::string& path, ByteRange bytes = {}, int wantedChannels = 0,
-                     int wantedRate = 0);
+                     int wantedRate = 0, std::optional<int64_t> knownFrames = std::nullopt);
 
 private:
     enum class Outcome { Sound, Damage, End };

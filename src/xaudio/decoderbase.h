@@ -3,6 +3,7 @@
 // What all decoders share: they decode a block at a time, and this class hands the blocks out as frames.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,12 @@ constexpr int64_t LongestGap = 1 << 20;
 // longest gap.
 constexpr int64_t longestSpanOf(int64_t sound, int64_t blocks, int64_t longestBlock) {
     return 2 * std::min(sound + LongestGap, blocks * longestBlock);
+}
+
+// A float file can hold anything, and one infinity or NaN would spread through every filter after it.
+inline void silenceNonsense(std::vector<float>& samples) {
+    constexpr float LoudestSample = 65536;
+    for (float& sample : samples) sample = std::abs(sample) <= LoudestSample ? sample : 0;
 }
 
 class DecoderBase {

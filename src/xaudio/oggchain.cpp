@@ -14,6 +14,13 @@ namespace {
 
 constexpr int64_t BlockFrames = 4096;
 
+// Links whose pages do not tell their length plainly take a decoder's opening each to measure, which for a
+// file of thousands of tiny ones would take seconds. So many are measured, and one more for each so many of
+// the file's bytes, which a real link's sound outweighs; those beyond are left out, as those are that cannot
+// be decoded.
+constexpr int64_t MeasuredLinks = 256;
+constexpr int64_t BytesPerMeasuredLink = 262144;
+
 constexpr std::string_view PageSignature = "OggS";
 constexpr size_t PageHeaderSize = 27;
 constexpr size_t FlagsOffset = 5;
@@ -53,13 +60,29 @@ std::vector<ByteRange> findOggLinks(const std::string& path) {
     return links;
 }
 
-OggChain::OggChain(const std::string& path, const std::vector<ByteRange>& ranges) : path(path) {
+OggChain::OggChain(const std::string& path, const std::vector<ByteRange>& ranges)
+    : path(path), file(utils::openForReading(path)) {
+    int64_t mostMeasured = MeasuredLinks;
+    if (file && fseeko(file.get(), 0, SEEK_END) == 0)
+        mostMeasured += ftello(file.get()) / BytesPerMeasuredLink;
+    int64_t measured = 0;
     for (const ByteRange bytes : ranges) {
+        const auto stated = file ? statedOpusLength(file.get(), bytes) : std::nullopt;
+        if (stated && (links.empty() || stated->rate == sampleRate)) {
+            if (links.empty()) {
+                channels = stated->channels;
+                sampleRate = stated->rate;
+            }
+            links.push_back({bytes, totalFrames, totalFrames + stated->frames, stated});
+            totalFrames = links.back().endFrame;
+            continue;
+        }
+        if (!links.empty() && ++measured > mostMeasured) continue;
         try {
             const Decoder link(path, bytes, channels, sampleRate);
             channels = link.getChannels();
             sampleRate = link.getSampleRate();
-            links.push_back({bytes, totalFrames, totalFrames + link.getTotalSamples()});
+            links.push_back({bytes, totalFrames, totalFrames + link.getTotalSamples(), std::nullopt});
             totalFrames = links.back().endFrame;
         } catch (const std::runtime_error&) {
             if (links.empty()) throw;
@@ -75,20 +98,39 @@ bool OggChain::decodeBlock() {
 
     const int64_t frames = std::min(BlockFrames, current->endFrame - nextFrame);
     block.resize(static_cast<size_t>(frames * channels));
-    decoder->readSamples(block.data(), static_cast<int>(frames));
+    if (decoder) decoder->readSamples(block.data(), static_cast<int>(frames));
     nextFrame += frames;
     return true;
 }
 
+// A link played from its start is read from its pages, the only way that costs less than its sound when it is
+// short. A seek into a link takes a decoder that finds the place.
+std::unique_ptr<DecoderBase> OggChain::openLink(const Link& link, int64_t frame) {
+    isReadFromPages = frame == 0 && link.stated && link.stated->channels == channels && file;
+    if (isReadFromPages) return std::make_unique<OpusLink>(file.get(), link.bytes, *link.stated, opus);
+    auto opened = std::make_unique<Decoder>(path, link.bytes, channels, sampleRate,
+                                            link.stated ? std::optional(link.stated->frames) : std::nullopt);
+    if (frame > 0) opened->seek(frame);
+    return opened;
+}
+
 void OggChain::moveTo(int64_t frame) {
     const Link& link = *std::ranges::upper_bound(links, frame, {}, &Link::endFrame);
-    if (current != &link) {
+    const int64_t offset = frame - link.firstFrame;
+    if (current == &link && decoder && (offset == 0 || !isReadFromPages)) {
+        decoder->seek(offset);
+    } else if (current != &link || decoder) {
         // Should the link fail to open, none is open.
         current = nullptr;
-        decoder.emplace(path, link.bytes, channels, sampleRate);
+        decoder.reset();
+        try {
+            decoder = openLink(link, offset);
+        } catch (const std::runtime_error&) {
+            // A later link whose pages told its length but whose sound cannot be decoded is silence.
+            if (&link == &links.front() || !link.stated) throw;
+        }
         current = &link;
     }
-    decoder->seek(frame - link.firstFrame);
     nextFrame = frame;
 }
 

@@ -11,6 +11,7 @@ const { stateRate, numberingFrame, changingOggPackets, isSoundFrame } = require(
 const {
   oggPackets,
   oggFile,
+  withSerial,
   mp4Boxes,
   withBox,
   withinBox,
@@ -406,6 +407,26 @@ function cafWithInfo(name, count) {
   );
 }
 
+// A chain of 10,000 Ogg Opus streams of 5 ms each, one after the other, each with a serial number of its own, and
+// the same sound as a float WAV of the samples that one stream decodes to, repeated.
+const Links = 10000;
+const link = fs.readFileSync(
+  encodeTone('link.ogg', 48000, () => {}, {
+    options: ['-ac', '1', '-c:a', 'libopus', '-b:a', '24k', '-frame_duration', '2.5'],
+    seconds: 0.005,
+  }),
+);
+const chainedOpus = tempFile(
+  'chain.ogg',
+  Buffer.concat(Array.from({ length: Links }, (_, i) => withSerial(link, i + 1))),
+);
+const linkSamples = ffmpeg('-i', tempFile('link.ogg'), '-c:a', 'pcm_f32le', '-f', 'f32le', '-');
+ffmpeg(
+  ...['-f', 'f32le', '-ar', '48000', '-ac', '1'],
+  ...['-i', tempFile('links.raw', Buffer.concat(Array(Links).fill(linkSamples)))],
+  ...['-c:a', 'pcm_f32le', tempFile('links.wav')],
+);
+
 // Each case is [the liar, the same sound told truly, whether it has to cost about as much]. The liar lasts what the
 // true file lasts, exports the same MP3, and answers every call within 2 s and 512 MB.
 const retold = {
@@ -501,6 +522,7 @@ const retold = {
     true,
   ],
   'a CAF whose info chunk holds 40,000 entries': [cafWithInfo('info.caf', 40000), plainCaf, true],
+  'an Ogg Opus chain of 10,000 streams': [chainedOpus, tempFile('links.wav'), false],
   'an RF64 whose INFO list after its sound holds 40,000 entries': [
     rf64With('info.rf64.wav', riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), ...infoEntries]))),
     plainRf64,

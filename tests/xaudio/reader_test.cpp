@@ -260,6 +260,43 @@ TEST(Reader, PlaysEveryStreamOfAChainedOgg) {
     EXPECT_GT(rms(std::span(mixed).last(Rate)), 0.1);
 }
 
+// Each stream of a chain of Opus files plays as the file alone does, whatever its frames and its length: one
+// of a single page, and one at a rate so low that the codec works at 8 kHz, whose last samples come from its
+// resampler. Seeks in that one land a little off, in the file alone too, so the others are sought in.
+TEST(Reader, PlaysEachOpusStreamOfAChainAsTheFileAlone) {
+    const TempDir folder;
+    const std::string links[] = {"-frame_duration 2.5 -b:a 64k", "-frame_duration 20 -b:a 8k",
+                                 "-frame_duration 60 -b:a 24k -t 0.01", "-frame_duration 10 -b:a 96k -t 2"};
+    std::string joined;
+    std::string sought;
+    Signal expected;
+    for (int i = 0; const std::string& options : links) {
+        const std::string link = readFile(encode(folder, musicWav(), "link.ogg", "-c:a libopus " + options));
+        joined += link;
+        if (i++ != 1) sought += link;
+        std::ranges::copy(readAll(folder.path("link.ogg")), std::back_inserter(expected));
+    }
+    const std::string path = folder.write("chain.ogg", joined);
+    EXPECT_EQ(Reader(path).getTotalSamples() * 2, std::ssize(expected));
+    EXPECT_TRUE(readAll(path) == expected);
+    expectSeeksToMatch(folder.write("sought.ogg", sought), 1e-4);
+}
+
+// Vorbis links, whose pages the chain does not read for their lengths, take a decoder's opening each to
+// measure. Of thousands of tiny ones, only so many are played as their bytes pay for; those are whole.
+TEST(Reader, PlaysNoMoreTinyVorbisLinksThanTheirBytesPayFor) {
+    const TempDir folder;
+    const std::string link =
+        readFile(encode(folder, wavFile(sine(440, 480), 1), "tiny.ogg", "-c:a libvorbis"));
+    std::string joined;
+    for (int i = 0; i < 2000; ++i) joined += link;
+    const int64_t frames = Reader(folder.write("tiny.ogg", link)).getTotalSamples();
+    const int64_t total = Reader(folder.write("chain.ogg", joined)).getTotalSamples();
+    EXPECT_EQ(total % frames, 0);
+    EXPECT_GT(total / frames, 256);
+    EXPECT_LT(total / frames, 2000 / 4);
+}
+
 // A joined file's later part at half the rate has frames that last twice their samples, as its packets state.
 TEST(Reader, PlaysAllOfFilesOfTwoRatesJoined) {
     const TempDir folder;

@@ -53,6 +53,21 @@ function oggFile(pages) {
   );
 }
 
+// An Ogg file of one stream under another serial number, as each stream of a chain has its own.
+function withSerial(bytes, serial) {
+  const file = Buffer.from(bytes);
+  for (let page = 0; page < file.length;) {
+    const segments = file[page + 26];
+    const end =
+      page + 27 + segments + file.subarray(page + 27, page + 27 + segments).reduce((a, b) => a + b, 0);
+    file.writeUInt32LE(serial, page + 14);
+    file.writeUInt32LE(0, page + 22);
+    file.writeUInt32LE(crc(file.subarray(page, end), 32, 0x04c11db7), page + 22);
+    page = end;
+  }
+  return file;
+}
+
 // Where the box of the path lies in an MP4 file, and the boxes that hold it: [offset of each, outermost first].
 function mp4Boxes(bytes, path) {
   const found = [];
@@ -125,6 +140,7 @@ function timeTable(bytes) {
 module.exports = {
   oggPackets,
   oggFile,
+  withSerial,
   mp4Boxes,
   withBox,
   withinBox,
