@@ -14,12 +14,12 @@ namespace {
 
 constexpr int64_t BlockFrames = 4096;
 
-// Links whose pages do not tell their length plainly take a decoder's opening each to measure, which for a
-// file of thousands of tiny ones would take seconds. So many are measured, and one more for each so many of
-// the file's bytes, which a real link's sound outweighs; those beyond are left out, as those are that cannot
-// be decoded.
+// Links whose pages do not tell their length plainly take a decoder's opening each to measure, some 2.5 ms,
+// which for a file of thousands of tiny ones would take seconds. So many are measured, and one more for each
+// so many of the file's bytes, which a real link of a few seconds outweighs (an hour of 400 links of 9 s
+// plays whole); those beyond are left out, as those are that cannot be decoded.
 constexpr int64_t MeasuredLinks = 256;
-constexpr int64_t BytesPerMeasuredLink = 262144;
+constexpr int64_t BytesPerMeasuredLink = 16384;
 
 constexpr std::string_view PageSignature = "OggS";
 constexpr size_t PageHeaderSize = 27;

@@ -176,10 +176,6 @@ std::optional<StatedLength> statedOpusLength(FILE* file, ByteRange bytes) {
     return StatedLength{head->first, OpusRate, page.granule - head->second};
 }
 
-} // namespace xaudio
-
-namespace xaudio {
-
 AVCodecContext* OpusCodec::prepare(std::span<const uint8_t> wanted) {
     if (context && std::ranges::equal(head, wanted)) {
         avcodec_flush_buffers(context.get());

@@ -294,7 +294,18 @@ TEST(Reader, PlaysNoMoreTinyVorbisLinksThanTheirBytesPayFor) {
     const int64_t total = Reader(folder.write("chain.ogg", joined)).getTotalSamples();
     EXPECT_EQ(total % frames, 0);
     EXPECT_GT(total / frames, 256);
-    EXPECT_LT(total / frames, 2000 / 4);
+    EXPECT_LT(total / frames, 2000 / 2);
+}
+
+// A capture of many short streams, each of a few seconds, is real sound however many there are.
+TEST(Reader, PlaysEveryShortVorbisLinkOfALongChain) {
+    const TempDir folder;
+    const std::string link =
+        readFile(encode(folder, wavFile(sine(440, 4 * 44100), 1), "short.ogg", "-c:a libvorbis"));
+    std::string joined;
+    for (int i = 0; i < 400; ++i) joined += link;
+    const int64_t frames = Reader(folder.write("short.ogg", link)).getTotalSamples();
+    EXPECT_EQ(Reader(folder.write("chain.ogg", joined)).getTotalSamples(), 400 * frames);
 }
 
 // A joined file's later part at half the rate has frames that last twice their samples, as its packets state.
